@@ -1,0 +1,134 @@
+#include "vst/vst2_host.h"
+
+#include <cstring>
+
+namespace tl::vsthost {
+
+namespace {
+// The effect calls back from inside its entry, before we know its record.
+thread_local HostedPlugin* t_loading = nullptr;
+}  // namespace
+
+std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& library, std::string* error) {
+    std::unique_ptr<HostedPlugin> plugin(new HostedPlugin());
+    plugin->library_ = platform::DynamicLibrary::Open(library, error);
+    if (!plugin->library_) return nullptr;
+    auto entry = reinterpret_cast<vst2::EntryProc>(plugin->library_->Symbol("VSTPluginMain"));
+    if (entry == nullptr) entry = reinterpret_cast<vst2::EntryProc>(plugin->library_->Symbol("main"));
+    if (entry == nullptr) {
+        if (error) *error = "the library exports no VST 2 entry (VSTPluginMain or main)";
+        return nullptr;
+    }
+    t_loading = plugin.get();
+    vst2::AEffect* effect = entry(&HostedPlugin::Callback);
+    t_loading = nullptr;
+    if (effect == nullptr) {
+        if (error) *error = "the plug-in refused to be created";
+        return nullptr;
+    }
+    if (effect->magic != vst2::kEffectMagic) {
+        if (error) *error = "the entry returned a record without the VST 2 magic";
+        return nullptr;
+    }
+    effect->user = plugin.get();
+    plugin->effect_ = effect;
+    return plugin;
+}
+
+HostedPlugin::~HostedPlugin() {
+    if (effect_ != nullptr) effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.f);
+    effect_ = nullptr;
+}
+
+intptr_t HostedPlugin::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+std::string HostedPlugin::DispatchText(int32_t opcode, int32_t index, size_t capacity) {
+    std::vector<char> buffer(capacity + 1, '\0');
+    Dispatch(opcode, index, 0, buffer.data());
+    buffer[capacity] = '\0';
+    return std::string(buffer.data());
+}
+
+intptr_t TL_VST_CALL HostedPlugin::Callback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                            void* ptr, float opt) {
+    HostedPlugin* self = (effect != nullptr && effect->user != nullptr)
+                             ? static_cast<HostedPlugin*>(effect->user)
+                             : t_loading;
+    if (opcode == vst2::audioMasterVersion) return vst2::kVstVersion;
+    if (self == nullptr) return 0;
+    return self->Answer(opcode, index, value, ptr, opt);
+}
+
+intptr_t HostedPlugin::Answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    switch (opcode) {
+        case vst2::audioMasterAutomate:
+            if (on_automate) on_automate(index, opt);
+            return 0;
+        case vst2::audioMasterGetSampleRate: return intptr_t(sample_rate);
+        case vst2::audioMasterGetBlockSize: return block_size;
+        case vst2::audioMasterGetTime:
+            time_info.sampleRate = sample_rate;
+            return reinterpret_cast<intptr_t>(&time_info);
+        case vst2::audioMasterProcessEvents: {
+            auto* list = static_cast<vst2::VstEvents*>(ptr);
+            if (list == nullptr) return 0;
+            vst2::VstEvent* const* slots = list->events;
+            for (int32_t i = 0; i < list->numEvents; ++i) {
+                const vst2::VstEvent* ev = slots[i];
+                if (ev == nullptr || ev->type != vst2::kVstMidiType) continue;
+                const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(ev);
+                midi_out.push_back({midi->deltaFrames,
+                                    {uint8_t(midi->midiData[0]), uint8_t(midi->midiData[1]),
+                                     uint8_t(midi->midiData[2])}});
+            }
+            return 1;
+        }
+        case vst2::audioMasterGetVendorString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "Tonelathe");
+            return 1;
+        case vst2::audioMasterGetProductString:
+            if (ptr) std::strcpy(static_cast<char*>(ptr), "tonelathe host");
+            return 1;
+        case vst2::audioMasterGetVendorVersion: return 1;
+        case vst2::audioMasterGetCurrentProcessLevel: return 0;
+        case vst2::audioMasterWillReplaceOrAccumulate: return vst2::kVstReplace;
+        case vst2::audioMasterCanDo: {
+            const char* text = static_cast<const char*>(ptr);
+            if (text == nullptr) return 0;
+            for (const char* yes : {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents",
+                                    "receiveVstMidiEvent", "sendVstTimeInfo", "sizeWindow"})
+                if (std::strcmp(text, yes) == 0) return 1;
+            return 0;
+        }
+        default: return 0;
+    }
+}
+
+void MidiEventList::Add(int32_t delta_frames, uint8_t status, uint8_t data1, uint8_t data2) {
+    vst2::VstMidiEvent ev{};
+    ev.type = vst2::kVstMidiType;
+    ev.byteSize = sizeof(vst2::VstMidiEvent);
+    ev.deltaFrames = delta_frames;
+    ev.midiData[0] = char(status);
+    ev.midiData[1] = char(data1);
+    ev.midiData[2] = char(data2);
+    events_.push_back(ev);
+}
+
+void MidiEventList::Clear() { events_.clear(); }
+
+vst2::VstEvents* MidiEventList::get() {
+    // The record declares two pointers; the real list is as long as it needs.
+    size_t n = events_.size();
+    size_t bytes = offsetof(vst2::VstEvents, events) + sizeof(vst2::VstEvent*) * (n < 2 ? 2 : n);
+    block_.assign(bytes, 0);
+    auto* list = reinterpret_cast<vst2::VstEvents*>(block_.data());
+    list->numEvents = int32_t(n);
+    vst2::VstEvent** slots = list->events;
+    for (size_t i = 0; i < n; ++i) slots[i] = reinterpret_cast<vst2::VstEvent*>(&events_[i]);
+    return list;
+}
+
+}  // namespace tl::vsthost

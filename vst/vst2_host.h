@@ -1,0 +1,67 @@
+// The host side of the VST 2 interface: loads a plug-in library, creates the
+// effect through its exported entry and answers the effect's host callbacks.
+// Used by the command-line host and by tests; one thread drives an instance.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "vst/vst2_abi.h"
+
+namespace tl::vsthost {
+
+struct OutgoingMidi {
+    int32_t delta_frames;
+    uint8_t data[3];
+};
+
+class HostedPlugin {
+public:
+    // Loads the library and calls its entry ("VSTPluginMain", else "main").
+    // nullptr and a reason in *error when the library or the effect fails.
+    static std::unique_ptr<HostedPlugin> Load(const std::filesystem::path& library, std::string* error);
+    ~HostedPlugin();  // closes the effect, then unloads the library
+
+    vst2::AEffect* effect() const { return effect_; }
+    intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f);
+    // Text answer of a dispatcher call into a zeroed buffer of the given size.
+    std::string DispatchText(int32_t opcode, int32_t index = 0, size_t capacity = 256);
+
+    // What the host reports to the plug-in.
+    double sample_rate = 44100.0;
+    int32_t block_size = 512;
+    vst2::VstTimeInfo time_info{};
+
+    // What the plug-in told the host.
+    std::vector<OutgoingMidi> midi_out;
+    std::function<void(int32_t index, float value)> on_automate;
+
+private:
+    HostedPlugin() = default;
+    static intptr_t TL_VST_CALL Callback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                         void* ptr, float opt);
+    intptr_t Answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+    std::unique_ptr<platform::DynamicLibrary> library_;
+    vst2::AEffect* effect_ = nullptr;
+};
+
+// Builds a VstEvents list of MIDI events that stays valid while it lives.
+class MidiEventList {
+public:
+    void Add(int32_t delta_frames, uint8_t status, uint8_t data1, uint8_t data2);
+    void Clear();
+    bool empty() const { return events_.empty(); }
+    vst2::VstEvents* get();  // valid until the next Add or Clear
+
+private:
+    std::vector<vst2::VstMidiEvent> events_;
+    std::vector<uint8_t> block_;
+};
+
+}  // namespace tl::vsthost
