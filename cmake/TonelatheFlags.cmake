@@ -16,6 +16,11 @@ if(TL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(tl_apply_flags target)
   target_compile_options(${target} PRIVATE ${TL_WARNINGS})
 endfunction()

@@ -220,6 +220,7 @@ Serializable* ArchiveReader::ReadObject() {
     uint32_t v = (tag == kBigObjectTag) ? ReadUInt() : (uint32_t(tag & 0x7FFF) | ((tag & 0x8000) ? kClassBit : 0));
 
     if ((v & kClassBit) == 0) {
+        if (v == 0) return nullptr;  // the long form can spell null too
         if (v > entries_.size())
             throw ArchiveError(ArchiveErrorCause::BadIndex, "reference to index " + std::to_string(v));
         const Entry& e = entries_[v - 1];

@@ -161,15 +161,17 @@ TEST(ArchiveObjects, LaterObjectsOfAClassUseItsIndexTag) {
 
 TEST(ArchiveObjects, LongFormTags) {
     // A class registered normally, then an object of it by the long class form,
-    // then a long-form back-reference to that object.
+    // a long-form back-reference to that object, and a long-form null.
     Bytes b = Concat({{0xFF, 0xFF, 0x03, 0x00, 0x09, 0x00}, Text("CTestLeaf"), Bytes(24, 0),  // index 1, 2
                       {0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80}, Bytes(24, 0),                   // new object 3
-                      {0xFF, 0x7F, 0x03, 0x00, 0x00, 0x00}});                               // back to 3
+                      {0xFF, 0x7F, 0x03, 0x00, 0x00, 0x00},                                 // back to 3
+                      {0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00}});                               // null
     ArchiveReader r(b, TestClasses());
     Serializable* first = r.ReadObject();
     Serializable* second = r.ReadObject();
     EXPECT_NE(first, second);
     EXPECT_EQ(r.ReadObject(), second);
+    EXPECT_EQ(r.ReadObject(), nullptr);
     EXPECT_EQ(r.Commit().size(), 2u);
 }
 

@@ -1,0 +1,49 @@
+// Fixed store of events for one engine. It may grow while the engine is being
+// built; once the engine runs it never allocates: a request that finds the
+// store empty gets nullptr and is counted.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/ug_event.h"
+
+namespace tl {
+
+class EventPool {
+public:
+    explicit EventPool(size_t capacity);
+    EventPool(const EventPool&) = delete;
+    EventPool& operator=(const EventPool&) = delete;
+
+    // Construction: add records so that at least `capacity` exist.
+    void Reserve(size_t capacity);
+    // Construction: allow growth (true) or freeze the store (false, running).
+    void SetGrowable(bool growable) { growable_ = growable; }
+
+    // Audio thread (or construction). A cleared record, or nullptr when the
+    // store is exhausted and frozen (counted in refused()).
+    ug_event* Allocate();
+    // Audio thread (or construction).
+    void Free(ug_event* e);
+
+    size_t capacity() const { return capacity_; }
+    size_t in_use() const { return in_use_; }
+    // Any thread: requests refused since construction.
+    uint64_t refused() const { return refused_.load(std::memory_order_relaxed); }
+
+private:
+    void AddChunk(size_t count);
+
+    std::vector<std::unique_ptr<ug_event[]>> chunks_;
+    ug_event* free_ = nullptr;
+    size_t capacity_ = 0;
+    size_t in_use_ = 0;
+    bool growable_ = true;
+    std::atomic<uint64_t> refused_{0};
+};
+
+}  // namespace tl

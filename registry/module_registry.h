@@ -1,0 +1,87 @@
+// The catalogue of module types: the 122 built-in types in their fixed order
+// (index = identifier number), then types that external module libraries add.
+//
+// Building it: the built-in rows are created, every module family registers
+// its engine classes (registry/module_families.h), then each type with an
+// engine class gets its plug descriptions from a temporary module's
+// ListInterface. A type whose engine class is not registered keeps no factory
+// and no descriptions, and creating it fails with a message naming it.
+//
+// Threads: built, looked up and released on the UI/control thread (or during
+// engine construction); the audio thread never touches it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry/file_types.h"
+#include "registry/module_info.h"
+
+namespace tl {
+
+class ModuleRegistry {
+public:
+    // folder: the folder files resolve against, ending in a separator
+    // ("C:\PLUGINS\"); library_name: the plug-in library's file name without
+    // extension ("Bass"). The file types' folders become folder + library_name
+    // + the folder's separator.
+    ModuleRegistry(std::string folder, std::string library_name);
+    // A registry with the built-in rows and every module family registered.
+    static std::unique_ptr<ModuleRegistry> CreateWithBuiltIns(std::string folder, std::string library_name);
+
+    // Registration (while building). Fills every built-in row whose engine
+    // class is engine_class; a class that no row names is a programming
+    // error (std::logic_error).
+    void RegisterEngineClass(std::string_view engine_class, ModuleFactory factory);
+    // Document side: the factory of the type with this index.
+    void SetDocumentFactory(int32_t id, DocumentObjectFactory factory);
+    // Lists the plug descriptions of every type with an engine class.
+    void FillDescriptions();
+    // Appends a type supplied by an external module library; returns its id.
+    int32_t Append(std::unique_ptr<Module_Info> info);
+
+    int32_t size() const { return int32_t(entries_.size()); }
+    // nullptr when out of range.
+    const Module_Info* Entry(int32_t id) const;
+    // Exact identifier text ("BI3"); searched from the last entry.
+    const Module_Info* FindById(std::string_view id) const;
+    // Exact, case-sensitive name; the last entry of that name wins; -1 if none.
+    int32_t FindIdByName(std::string_view name) const;
+    // FindIdByName, CreateModule, CreatePlugs. nullptr if the name is unknown
+    // or the type has no engine module; throws like Module_Info::CreateModule
+    // when its class is missing.
+    std::unique_ptr<ug_base> CreateModuleByName(std::string_view name) const;
+
+    // File services.
+    const std::vector<FileType>& FileTypes() const { return file_types_; }
+    // The entry with exactly this extension, else the first (default) one.
+    const FileType& FileTypeFor(std::string_view extension) const;
+    std::string CompletePath(std::string_view name, std::string_view extension) const;
+    // The file on disk, else the document's embedded file of the same name
+    // (read from memory); nullptr when neither exists.
+    std::unique_ptr<archive::ByteSource> OpenForReading(std::string_view name, std::string_view extension) const;
+    // Not owned; nullptr removes them. Installed by the document on load.
+    void SetEmbeddedFiles(const EmbeddedFiles* files) { embedded_files_ = files; }
+
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::vector<std::unique_ptr<Module_Info>> entries_;
+    std::vector<FileType> file_types_;
+    std::string folder_;
+    const EmbeddedFiles* embedded_files_ = nullptr;
+};
+
+// The process-wide registry: created by the first acquirer, counted, destroyed
+// when the count returns to zero. The arguments of later acquisitions are
+// ignored. UI/control thread.
+ModuleRegistry& AcquireRegistry(const std::string& folder, const std::string& library_name);
+void ReleaseRegistry();
+// The process-wide registry, or nullptr when none is acquired.
+ModuleRegistry* CurrentRegistry();
+
+}  // namespace tl
