@@ -32,6 +32,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& li
     }
     effect->user = plugin.get();
     plugin->effect_ = effect;
+    plugin->Dispatch(vst2::effOpen);
     return plugin;
 }
 

@@ -22,7 +22,8 @@ struct OutgoingMidi {
 
 class HostedPlugin {
 public:
-    // Loads the library and calls its entry ("VSTPluginMain", else "main").
+    // Loads the library, calls its entry ("VSTPluginMain", else "main") and
+    // opens the effect.
     // nullptr and a reason in *error when the library or the effect fails.
     static std::unique_ptr<HostedPlugin> Load(const std::filesystem::path& library, std::string* error);
     ~HostedPlugin();  // closes the effect, then unloads the library

@@ -32,7 +32,6 @@ TEST(ThirdPartyPlugin, OpensAnswersAndRendersANote) {
     EXPECT_TRUE(fx->flags & vst2::effFlagsCanReplacing);
     EXPECT_NE(fx->uniqueID, 0);
 
-    plugin->Dispatch(vst2::effOpen);
     EXPECT_EQ(plugin->DispatchText(vst2::effGetEffectName, 0, vst2::kVstMaxEffectNameLen), "Kars");
     EXPECT_FALSE(plugin->DispatchText(vst2::effGetVendorString, 0, vst2::kVstMaxVendorStrLen).empty());
     EXPECT_EQ(plugin->Dispatch(vst2::effGetPlugCategory), vst2::kPlugCategSynth);

@@ -1,0 +1,191 @@
+#include "tools/host/render_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace tl::host {
+
+bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderResult* result, std::string* error) {
+    if (options.block_size < 1 || !(options.sample_rate > 0) || !(options.seconds >= 0)) {
+        if (error) *error = "block size, rate and length must be positive";
+        return false;
+    }
+    vst2::AEffect* fx = plugin.effect();
+    const int64_t total = std::llround(options.seconds * options.sample_rate);
+    const int32_t n_in = std::max(fx->numInputs, 0), n_out = std::max(fx->numOutputs, 0);
+
+    std::vector<StampedMidi> events = options.events;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const StampedMidi& a, const StampedMidi& b) { return a.frame < b.frame; });
+
+    plugin.sample_rate = options.sample_rate;
+    plugin.block_size = options.block_size;
+    plugin.Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, float(options.sample_rate));
+    plugin.Dispatch(vst2::effSetBlockSize, 0, options.block_size);
+    plugin.Dispatch(vst2::effMainsChanged, 0, 1);
+    plugin.Dispatch(vst2::effStartProcess);
+
+    result->audio.sample_rate = uint32_t(std::lround(options.sample_rate));
+    result->audio.channels.assign(size_t(n_out), std::vector<float>(size_t(total), 0.f));
+    result->midi_out.clear();
+    result->events_dropped = 0;
+
+    std::vector<std::vector<float>> in_buf(size_t(n_in), std::vector<float>(size_t(options.block_size)));
+    std::vector<std::vector<float>> out_buf(size_t(n_out), std::vector<float>(size_t(options.block_size)));
+    std::vector<float*> in_ptr(size_t(n_in) + 1), out_ptr(size_t(n_out) + 1);
+    const bool replacing = fx->flags & vst2::effFlagsCanReplacing;
+    vsthost::MidiEventList list;
+    size_t next_event = 0;
+
+    for (int64_t start = 0, block = 0; start < total; start += options.block_size, ++block) {
+        const int32_t n = int32_t(std::min<int64_t>(options.block_size, total - start));
+        list.Clear();
+        while (next_event < events.size() && events[next_event].frame < start + n) {
+            const StampedMidi& e = events[next_event++];
+            list.Add(int32_t(std::max<int64_t>(e.frame - start, 0)), e.data[0], e.data[1], e.data[2]);
+        }
+        if (!list.empty()) plugin.Dispatch(vst2::effProcessEvents, 0, 0, list.get());
+
+        for (int32_t c = 0; c < n_in; ++c) {
+            std::fill(in_buf[c].begin(), in_buf[c].end(), 0.f);
+            if (options.input && !options.input->channels.empty()) {
+                const auto& src = options.input->channels[size_t(c) % options.input->channels.size()];
+                for (int32_t i = 0; i < n && start + i < int64_t(src.size()); ++i) in_buf[c][i] = src[size_t(start + i)];
+            }
+            in_ptr[c] = in_buf[c].data();
+        }
+        for (int32_t c = 0; c < n_out; ++c) {
+            std::fill(out_buf[c].begin(), out_buf[c].end(), 0.f);
+            out_ptr[c] = out_buf[c].data();
+        }
+        plugin.time_info.samplePos = double(start);
+        plugin.time_info.flags |= vst2::kVstTransportPlaying;
+        size_t midi_before = plugin.midi_out.size();
+        if (replacing)
+            fx->processReplacing(fx, in_ptr.data(), out_ptr.data(), n);
+        else
+            fx->process(fx, in_ptr.data(), out_ptr.data(), n);
+        for (int32_t c = 0; c < n_out; ++c)
+            std::copy(out_buf[c].begin(), out_buf[c].begin() + n, result->audio.channels[c].begin() + start);
+        for (size_t k = midi_before; k < plugin.midi_out.size(); ++k) {
+            const auto& m = plugin.midi_out[k];
+            result->midi_out.push_back(
+                {start + m.delta_frames, block, m.delta_frames, {m.data[0], m.data[1], m.data[2]}});
+        }
+    }
+    result->events_dropped = events.size() - next_event;
+    plugin.Dispatch(vst2::effStopProcess);
+    plugin.Dispatch(vst2::effMainsChanged, 0, 0);
+    return true;
+}
+
+namespace {
+
+bool ParseKey(const std::string& text, int* key) {
+    if (text.empty()) return false;
+    if (std::isdigit(uint8_t(text[0]))) {
+        size_t used = 0;
+        int v = std::stoi(text, &used);
+        if (used != text.size() || v < 0 || v > 127) return false;
+        *key = v;
+        return true;
+    }
+    static const int kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    char letter = char(std::toupper(uint8_t(text[0])));
+    if (letter < 'A' || letter > 'G') return false;
+    int semitone = kSemitone[letter - 'A'];
+    size_t i = 1;
+    if (i < text.size() && text[i] == '#') ++semitone, ++i;
+    else if (i < text.size() && text[i] == 'b') --semitone, ++i;
+    if (i >= text.size()) return false;
+    size_t used = 0;
+    int octave = std::stoi(text.substr(i), &used);
+    if (i + used != text.size()) return false;
+    int v = (octave + 1) * 12 + semitone;
+    if (v < 0 || v > 127) return false;
+    *key = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseNoteSpec(const std::string& spec, double sample_rate, std::vector<StampedMidi>* events, std::string* error) {
+    auto fail = [&] {
+        if (error) *error = "bad note '" + spec + "' (expected KEY@SECONDS[+LENGTH][:VELOCITY])";
+        return false;
+    };
+    try {
+        size_t at = spec.find('@');
+        if (at == std::string::npos) return fail();
+        int key;
+        if (!ParseKey(spec.substr(0, at), &key)) return fail();
+        std::string rest = spec.substr(at + 1);
+        int velocity = 100;
+        if (size_t colon = rest.find(':'); colon != std::string::npos) {
+            velocity = std::stoi(rest.substr(colon + 1));
+            rest.resize(colon);
+            if (velocity < 1 || velocity > 127) return fail();
+        }
+        double length = -1;
+        if (size_t plus = rest.find('+'); plus != std::string::npos) {
+            length = std::stod(rest.substr(plus + 1));
+            rest.resize(plus);
+            if (!(length >= 0)) return fail();
+        }
+        double start = std::stod(rest);
+        if (!(start >= 0)) return fail();
+        int64_t on = std::llround(start * sample_rate);
+        events->push_back({on, {0x90, uint8_t(key), uint8_t(velocity)}});
+        if (length >= 0) events->push_back({on + std::llround(length * sample_rate), {0x80, uint8_t(key), 0}});
+        return true;
+    } catch (const std::exception&) {
+        return fail();
+    }
+}
+
+bool ParseEventLines(const std::string& text, std::vector<StampedMidi>* events, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        auto fail = [&](const char* why) {
+            if (error) *error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        size_t f = line.find("\"frame\"");
+        size_t d = line.find("\"data\"");
+        if (f == std::string::npos || d == std::string::npos) return fail("needs \"frame\" and \"data\"");
+        size_t colon = line.find(':', f);
+        if (colon == std::string::npos) return fail("bad frame");
+        char* end = nullptr;
+        long long frame = std::strtoll(line.c_str() + colon + 1, &end, 10);
+        if (end == line.c_str() + colon + 1 || frame < 0) return fail("bad frame");
+        size_t open = line.find('[', d), close = line.find(']', d);
+        if (open == std::string::npos || close == std::string::npos || close < open) return fail("bad data");
+        StampedMidi e{frame, {0, 0, 0}};
+        std::istringstream values(line.substr(open + 1, close - open - 1));
+        std::string item;
+        int count = 0;
+        while (std::getline(values, item, ',')) {
+            if (count == 3) return fail("more than three data bytes");
+            long v = std::strtol(item.c_str(), &end, 10);
+            if (end == item.c_str() || v < 0 || v > 255) return fail("bad data byte");
+            e.data[count++] = uint8_t(v);
+        }
+        if (count == 0 || !(e.data[0] & 0x80)) return fail("data must start with a status byte");
+        events->push_back(e);
+    }
+    return true;
+}
+
+std::string FormatEventLine(const HostMidiOut& e) {
+    char line[160];
+    std::snprintf(line, sizeof line, "{\"frame\":%lld,\"block\":%lld,\"delta\":%d,\"data\":[%d,%d,%d]}",
+                  (long long)e.frame, (long long)e.block, e.delta, e.data[0], e.data[1], e.data[2]);
+    return line;
+}
+
+}  // namespace tl::host

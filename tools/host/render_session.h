@@ -1,0 +1,52 @@
+// Drives a loaded plug-in through a render the way a host's audio engine does:
+// sample rate and block size, resume, one processEvents and one process call
+// per block with every event in the block it falls in, suspend.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/host/wav_file.h"
+#include "vst/vst2_host.h"
+
+namespace tl::host {
+
+struct StampedMidi {
+    int64_t frame;
+    uint8_t data[3];
+};
+
+struct HostMidiOut {
+    int64_t frame;  // block start + deltaFrames
+    int64_t block;  // index of the host block that delivered it
+    int32_t delta;
+    uint8_t data[3];
+};
+
+struct RenderOptions {
+    double seconds = 2.0;
+    double sample_rate = 44100.0;
+    int32_t block_size = 512;
+    std::vector<StampedMidi> events;  // any order; sorted by frame (stable) before the render
+    const AudioBuffer* input = nullptr;  // host input channels, reused cyclically if fewer
+};
+
+struct RenderResult {
+    AudioBuffer audio;
+    std::vector<HostMidiOut> midi_out;
+    size_t events_dropped = 0;  // stamped at or after the end of the render
+};
+
+bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderResult* result, std::string* error);
+
+// "--note KEY@SECONDS[+LENGTH][:VELOCITY]": KEY is a MIDI number or a name
+// such as C4, F#3 or Bb2 (C4 = 60). Without a length the note is held to the
+// end. Adds the note-on (and note-off) at the given rate.
+bool ParseNoteSpec(const std::string& spec, double sample_rate, std::vector<StampedMidi>* events, std::string* error);
+
+// One JSON object per line: {"frame": N, "data": [status, data1, data2]}.
+bool ParseEventLines(const std::string& text, std::vector<StampedMidi>* events, std::string* error);
+std::string FormatEventLine(const HostMidiOut& e);
+
+}  // namespace tl::host
