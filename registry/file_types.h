@@ -29,7 +29,7 @@ class EmbeddedFiles {
 public:
     virtual ~EmbeddedFiles() = default;
     // Bytes of the first embedded file whose file-name part equals name,
-    // ignoring case; empty optional-like nullptr when none.
+    // ignoring case; nullptr when none.
     virtual const std::vector<uint8_t>* FindByFileName(std::string_view name) const = 0;
 };
 

@@ -1,0 +1,17 @@
+#include "engine/ug_io_mod.h"
+
+namespace tl {
+
+ug_io_mod::ug_io_mod() = default;
+
+void ug_io_mod::ListInterface(InterfaceList& list) {
+    list.push_back(BarePlug(DR_CONTAINER_IO, DT_FSAMPLE, "Spare", "0", "", IO_SPARE, "Connection to a module inside"));
+}
+
+void ug_io_mod::Open() {
+    ug_base::Open();
+    // Its outputs change only when a notification arrives.
+    SetRoutine(&ug_io_mod::IdleRoutine);
+}
+
+}  // namespace tl
