@@ -1,0 +1,133 @@
+#include "dsp/oscillators/wavetable_set.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tl::dsp {
+namespace {
+
+struct Harmonic {
+    int32_t number;
+    double amplitude;
+};
+
+struct Series {
+    std::vector<Harmonic> harmonics;
+    bool cosine_phase = false;
+};
+
+Series MakeSeries(WaveSeries kind) {
+    Series s;
+    double scale = 1.0;
+    switch (kind) {
+        case WaveSeries::kSine:
+        case WaveSeries::kCosine:
+            s.harmonics.push_back({1, 1.0});
+            s.cosine_phase = kind == WaveSeries::kCosine;
+            break;
+        case WaveSeries::kSaw:
+            for (int32_t h = 1; h <= 256; ++h) s.harmonics.push_back({h, -1.0 / h});
+            scale = 0.64;
+            break;
+        case WaveSeries::kTriangle:
+            for (int32_t h = 1; h <= 255; h += 2) s.harmonics.push_back({h, 1.0 / (double(h) * h)});
+            s.cosine_phase = true;
+            scale = 0.81;
+            break;
+    }
+    // Peaks of +-0.5, i.e. +-5 V.
+    for (auto& h : s.harmonics) h.amplitude *= scale * 0.5;
+    return s;
+}
+
+// 2^31 / h × 2^(-1/6): the increment at which harmonic h reaches a whole
+// tone below Nyquist.
+double BandTop(int32_t h) { return 2147483648.0 / h * std::pow(2.0, -1.0 / 6.0); }
+
+}  // namespace
+
+void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_t points) {
+    int32_t shift = 32;
+    for (int32_t p = points; p > 1; p >>= 1) --shift;
+    if (points < 64 || points > 65536 || (1 << (32 - shift)) != points) {
+        throw std::invalid_argument("wavetable length must be a power of two from 64 to 65536");
+    }
+    const Series series = MakeSeries(kind);
+    const auto& hs = series.harmonics;
+    const int32_t count = int32_t(hs.size());
+
+    set.tables.clear();
+    set.points_per_cycle = points;
+    set.index_shift = shift;
+
+    // Exact sine of 2*pi*k/points: harmonics are read at (v * h) mod points,
+    // so every table is exactly periodic and its guard points equal its first
+    // entries.
+    std::vector<long double> sine(size_t(points), 0.0L);
+    const long double two_pi = 6.283185307179586476925286766559L;
+    for (int32_t k = 0; k < points; ++k) sine[size_t(k)] = std::sin(two_pi * k / points);
+    const int32_t quarter = points / 4;
+
+    std::vector<double> weights(size_t(count), 0.0);
+    int32_t m = 0;
+    for (;;) {
+        const double limit = std::sqrt(2.0) * hs[size_t(m)].number;
+        int32_t e = m + 1;
+        if (m < count - 1) {
+            e = m + 1;
+            while (e < count - 1 && hs[size_t(e)].number < limit) ++e;
+        }
+
+        auto table = std::make_unique<Uwavetable>();
+        table->set_size(points + 2);
+        table->max_increment = uint32_t(BandTop(hs[size_t(m)].number));
+        if (!set.tables.empty()) {
+            Uwavetable& poorer = *set.tables.front();
+            poorer.min_increment = table->max_increment;
+            poorer.min_increment_hysteresis = uint32_t(BandTop(hs[size_t(m)].number) * std::pow(2.0, -1.0 / 12.0));
+        }
+
+        for (int32_t i = 0; i <= m; ++i) {
+            double w = hs[size_t(i)].amplitude;
+            // Rolling off the upper harmonics tames the overshoot at the
+            // waveform's corners.
+            if (smoothing) w *= 0.54 + 0.46 * std::cos((hs[size_t(i)].number - 1) * double(3.1415927f) / (m + 1));
+            weights[size_t(i)] = w;
+        }
+        for (int32_t v = 0; v < points + 2; ++v) {
+            long double sum = 0.0L;
+            for (int32_t i = m; i >= 0; --i) {
+                int64_t k = int64_t(v) * hs[size_t(i)].number;
+                if (series.cosine_phase) k += quarter;
+                sum += weights[size_t(i)] * sine[size_t(k % points)];
+            }
+            table->set_value(v, double(sum));
+        }
+        table->valid = true;
+        set.tables.insert(set.tables.begin(), std::move(table));
+
+        if (e >= count) break;
+        m = e;
+    }
+    set.tables.front()->min_increment = 0;
+    set.tables.front()->min_increment_hysteresis = 0;
+}
+
+const OscillatorWavetables& SharedOscillatorWavetables() {
+    static const OscillatorWavetables* tables = [] {
+        auto* t = new OscillatorWavetables;
+        BuildWavetableSet(t->sine, WaveSeries::kSine, true, kOscillatorTablePoints);
+        BuildWavetableSet(t->smooth_saw, WaveSeries::kSaw, true, kOscillatorTablePoints);
+        BuildWavetableSet(t->plain_saw, WaveSeries::kSaw, false, kOscillatorTablePoints);
+        BuildWavetableSet(t->triangle, WaveSeries::kTriangle, false, kOscillatorTablePoints);
+        t->silent.set_size(kOscillatorTablePoints + 2);
+        t->silent.valid = true;
+        t->silent.max_increment = 0xFFFFFFFFu;
+        t->silent.min_increment = t->sine.tables.front()->max_increment;
+        t->silent.min_increment_hysteresis = t->silent.min_increment;
+        return t;
+    }();
+    return *tables;
+}
+
+}  // namespace tl::dsp
