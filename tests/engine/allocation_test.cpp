@@ -52,7 +52,8 @@ TEST(AudioThread, SteadyStateProcessBlockAllocatesNothing) {
 
     // The counter sees allocations at all.
     g_counting = true;
-    delete new int(1);
+    int* volatile probe = new int(1);
+    delete probe;
     g_counting = false;
     ASSERT_EQ(g_allocations.load(), 1u);
 
