@@ -4,6 +4,11 @@ namespace tl {
 
 void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterSpineModules(registry);
+    RegisterOscillatorModules(registry);
+    RegisterFilterModules(registry);
+    RegisterMixingModules(registry);
+    RegisterHostIoModules(registry);
+    doc::RegisterDocumentFactories(registry);
 }
 
 }  // namespace tl

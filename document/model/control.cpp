@@ -1,0 +1,201 @@
+#include "document/model/control.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/model/connection.h"
+#include "document/model/container.h"
+#include "registry/interface_object.h"
+#include "document/model/stored_form.h"
+
+namespace tl::doc {
+
+const archive::ArchiveClass CControl::kClass = ArchiveClassOf<CControl>("CControl");
+const archive::ArchiveClass Ctl_Slider::kClass = ArchiveClassOf<Ctl_Slider>("Ctl_Slider");
+const archive::ArchiveClass Ctl_Combo::kClass = ArchiveClassOf<Ctl_Combo>("Ctl_Combo");
+const archive::ArchiveClass Ctl_Text::kClass = ArchiveClassOf<Ctl_Text>("Ctl_Text");
+const archive::ArchiveClass Ctl_PushButton::kClass = ArchiveClassOf<Ctl_PushButton>("Ctl_PushButton");
+const archive::ArchiveClass Ctl_LED::kClass = ArchiveClassOf<Ctl_LED>("Ctl_LED");
+const archive::ArchiveClass Ctl_PeakMeter::kClass = ArchiveClassOf<Ctl_PeakMeter>("Ctl_PeakMeter");
+const archive::ArchiveClass Ctl_VoltMeter::kClass = ArchiveClassOf<Ctl_VoltMeter>("Ctl_VoltMeter");
+const archive::ArchiveClass Ctl_SelfDrawing::kClass = ArchiveClassOf<Ctl_SelfDrawing>("Ctl_SelfDrawing");
+const archive::ArchiveClass Ctl_Scope::kClass = ArchiveClassOf<Ctl_Scope>("Ctl_Scope");
+const archive::ArchiveClass Ctl_tty::kClass = ArchiveClassOf<Ctl_tty>("Ctl_tty");
+const archive::ArchiveClass Ctl_FreqAn::kClass = ArchiveClassOf<Ctl_FreqAn>("Ctl_FreqAn");
+const archive::ArchiveClass Ctl_FreqResp::kClass = ArchiveClassOf<Ctl_FreqResp>("Ctl_FreqResp");
+const archive::ArchiveClass Ctl_GenProg::kClass = ArchiveClassOf<Ctl_GenProg>("Ctl_GenProg");
+const archive::ArchiveClass Ctl_Env_Edit::kClass = ArchiveClassOf<Ctl_Env_Edit>("Ctl_Env_Edit");
+const archive::ArchiveClass Ctl_WaveShape::kClass = ArchiveClassOf<Ctl_WaveShape>("Ctl_WaveShape");
+const archive::ArchiveClass Ctl_WaveShape2::kClass = ArchiveClassOf<Ctl_WaveShape2>("Ctl_WaveShape2");
+const archive::ArchiveClass Ctl_Keyboard::kClass = ArchiveClassOf<Ctl_Keyboard>("Ctl_Keyboard");
+const archive::ArchiveClass Ctl_SamplePlay2::kClass = ArchiveClassOf<Ctl_SamplePlay2>("Ctl_SamplePlay2");
+
+CControl::CControl(ValueType type, int32_t programs)
+    : program_count_(programs),
+      value_type_(type),
+      doubles_(size_t(programs)),
+      ints_(size_t(programs)),
+      texts_(size_t(programs)) {}
+
+int32_t CControl::effective_program_count() const {
+    CPlug2* ignore = FindPlug("Ignore Program Change");
+    if (ignore != nullptr && ignore->value() == "1") return std::min<int32_t>(program_count_, 1);
+    return program_count_;
+}
+
+int32_t CControl::StoredValueCount() const {
+    int32_t n = effective_program_count();
+    bool patch_select = parent_ != nullptr && parent_->holds_patch_select();
+    return !patch_select && n > 0 ? 1 : n;
+}
+
+void CControl::MakeIdentifierUnique(const std::vector<const CDocOb*>& present) {
+    int64_t bound = 1;
+    bool taken = false;
+    for (const CDocOb* ob : present) {
+        auto* other = dynamic_cast<const CControl*>(ob);
+        if (other == nullptr || other == this || other->identifier_ < bound) continue;
+        bound = int64_t(other->identifier_) + 1;
+        if (has_identifier_ && other->identifier_ == identifier_) taken = true;
+    }
+    if (taken || !has_identifier_) {
+        identifier_ = int32_t(std::min<int64_t>(bound, INT32_MAX));
+        has_identifier_ = true;
+    }
+}
+
+void CControl::SetValueFromText(int program, const std::string& text) {
+    int first = program < 0 ? 0 : program, last = program < 0 ? program_count_ - 1 : program;
+    for (int i = first; i <= last && i < program_count_; ++i) {
+        if (value_type_ == kInteger) ints_[size_t(i)] = int32_t(std::strtol(text.c_str(), nullptr, 10));
+        if (value_type_ == kDouble) doubles_[size_t(i)] = std::strtod(text.c_str(), nullptr);
+        if (value_type_ == kText) texts_[size_t(i)] = text;
+    }
+}
+
+void CControl::OnConnectionAdded(CPlug2& plug, CLine2& line) {
+    if (line.from() != &plug || plug.connections().size() != 1 || plug.datatype() == kTypeMidi) return;
+    CPlug2* input_end = line.to();
+    // The module plug behind any container walls the wire crosses.
+    CPlug2* module_plug = input_end;
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* io = dynamic_cast<CPlugIO2*>(module_plug);
+        if (io == nullptr || io->link() == nullptr || io->link()->connections().empty()) break;
+        module_plug = io->link()->connections().front()->other_end(io->link());
+    }
+    if (module_plug->owner() == this) return;
+    title_ = input_end->name();
+    if (!input_end->value().empty()) SetValueFromText(-1, input_end->value());
+    if (module_plug->description_flags() & 0x2)
+        if (CPlug2* ignore = FindPlug("Ignore Program Change")) ignore->set_value("1");
+}
+
+void CControl::ReadValueFields(archive::ArchiveReader& ar) {
+    uint32_t v = ar.version();
+    if (v < 19) {
+        std::vector<std::string> texts = ar.ReadStringArray();
+        if (texts.size() > size_t(program_count_))
+            ThrowMalformed(std::string(archive_class().name) + " '" + title_ + "' stores " +
+                           std::to_string(texts.size()) + " program values, more than its " +
+                           std::to_string(program_count_));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (value_type_ == kInteger) ints_[i] = int32_t(std::strtol(texts[i].c_str(), nullptr, 10));
+            if (value_type_ == kDouble) doubles_[i] = std::strtod(texts[i].c_str(), nullptr);
+            if (value_type_ == kText) texts_[i] = texts[i];
+        }
+    } else {
+        if (v > 83) set_identifier(ar.ReadInt());
+        int32_t n = ar.ReadInt();
+        if (n < 0 || n > program_count_)
+            ThrowMalformed(std::string(archive_class().name) + " '" + title_ + "' stores " + std::to_string(n) +
+                           " program values, more than its " + std::to_string(program_count_));
+        switch (StoredValueType(v)) {
+            case kInteger:
+                for (int32_t i = 0; i < n; ++i) ints_[size_t(i)] = ar.ReadInt();
+                break;
+            case kDouble:
+                for (int32_t i = 0; i < n; ++i) doubles_[size_t(i)] = ar.ReadDouble();
+                break;
+            default: {
+                std::vector<std::string> texts = ar.ReadStringArray();
+                if (texts.size() > size_t(program_count_))
+                    ThrowMalformed(std::string(archive_class().name) + " '" + title_ + "' stores " +
+                                   std::to_string(texts.size()) + " texts, more than its " +
+                                   std::to_string(program_count_) + " programs");
+                for (size_t i = 0; i < texts.size(); ++i) texts_[i] = std::move(texts[i]);
+            }
+        }
+        if (n == 1 && program_count_ > 1) {
+            for (int32_t i = 1; i < program_count_; ++i) {
+                doubles_[size_t(i)] = doubles_[0];
+                ints_[size_t(i)] = ints_[0];
+                texts_[size_t(i)] = texts_[0];
+            }
+        }
+    }
+    panel_rect_ = ar.ReadRect();
+    if (v > 60) hint_ = ar.ReadString();
+}
+
+void CControl::WriteValueFields(archive::ArchiveWriter& ar) const {
+    uint32_t v = ar.version();
+    if (v < 19) {
+        std::vector<std::string> texts(static_cast<size_t>(program_count_));
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (value_type_ == kInteger) texts[i] = std::to_string(ints_[i]);
+            if (value_type_ == kDouble) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.17g", doubles_[i]);
+                texts[i] = buf;
+            }
+            if (value_type_ == kText) texts[i] = texts_[i];
+        }
+        ar.WriteStringArray(texts, true);
+    } else {
+        if (v > 83) ar.WriteInt(identifier_);
+        int32_t n = StoredValueCount();
+        ar.WriteInt(n);
+        switch (StoredValueType(v)) {
+            case kInteger:
+                for (int32_t i = 0; i < n; ++i) ar.WriteInt(ints_[size_t(i)]);
+                break;
+            case kDouble:
+                for (int32_t i = 0; i < n; ++i) ar.WriteDouble(doubles_[size_t(i)]);
+                break;
+            default:
+                ar.WriteStringArray(texts_, true);
+        }
+    }
+    ar.WriteRect(panel_rect_);
+    if (v > 60) WriteText(ar, hint_);
+}
+
+void Ctl_SelfDrawing::Read(archive::ArchiveReader& ar) {
+    ReadControlFields(ar);
+    if (ar.version() > 45 && ar.version() < 53) {
+        unused_[0] = ar.ReadInt();
+        unused_[1] = ar.ReadInt();
+    }
+}
+
+void Ctl_SelfDrawing::Write(archive::ArchiveWriter& ar) const {
+    WriteControlFields(ar);
+    if (ar.version() > 45 && ar.version() < 53) {
+        ar.WriteInt(unused_[0]);
+        ar.WriteInt(unused_[1]);
+    }
+}
+
+void Ctl_SamplePlay2::Read(archive::ArchiveReader& ar) {
+    Ctl_SelfDrawing::Read(ar);
+    if (ar.version() < 76) texts_[0] = ar.ReadString();
+}
+
+void Ctl_SamplePlay2::Write(archive::ArchiveWriter& ar) const {
+    Ctl_SelfDrawing::Write(ar);
+    if (ar.version() < 76) WriteText(ar, texts_[0]);
+}
+
+}  // namespace tl::doc

@@ -1,0 +1,155 @@
+// Controls: modules that are also parameters, with one stored value per
+// program. Their settings are the value texts of their plugs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "document/model/module.h"
+
+namespace tl::doc {
+
+class CControl : public CUG {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    void Read(archive::ArchiveReader& ar) override { ReadControlFields(ar); }
+    void Write(archive::ArchiveWriter& ar) const override { WriteControlFields(ar); }
+
+    enum ValueType : int32_t { kInteger = 0, kText = 1, kDouble = 3 };
+
+    CControl() : CControl(kDouble, 128) {}
+
+    int32_t program_count() const { return program_count_; }
+    int32_t value_type() const { return value_type_; }
+    // 1 when the control ignores program changes, else its program count.
+    int32_t effective_program_count() const;
+
+    double double_value(int program) const { return doubles_.at(size_t(program)); }
+    int32_t int_value(int program) const { return ints_.at(size_t(program)); }
+    const std::string& text_value(int program) const { return texts_.at(size_t(program)); }
+    void set_double_value(int program, double v) { doubles_.at(size_t(program)) = v; }
+    void set_int_value(int program, int32_t v) { ints_.at(size_t(program)) = v; }
+    void set_text_value(int program, std::string v) { texts_.at(size_t(program)) = std::move(v); }
+
+    const Rect& panel_rect() const { return panel_rect_; }
+    void set_panel_rect(const Rect& r) { panel_rect_ = r; }
+    const std::string& hint() const { return hint_; }
+    void set_hint(std::string hint) { hint_ = std::move(hint); }
+
+    bool has_identifier() const { return has_identifier_; }
+    int32_t identifier() const { return identifier_; }
+    void set_identifier(int32_t id) {
+        identifier_ = id;
+        has_identifier_ = true;
+    }
+    // Keeps the identifier unless a control among `present` (in children
+    // order) takes it; controls below the running bound are not compared, so
+    // documents that hold equal identifiers keep them.
+    void MakeIdentifierUnique(const std::vector<const CDocOb*>& present);
+
+    // A control wired to a module plug takes that plug's name as its title
+    // and its value as the value of every program. Runs when a user connects,
+    // never while a document is read, so stored titles survive loading.
+    void OnConnectionAdded(CPlug2& plug, CLine2& line) override;
+    // Sets a program's value from its text form; program -1 sets them all.
+    void SetValueFromText(int program, const std::string& text);
+
+protected:
+    CControl(ValueType type, int32_t programs);
+    void ReadControlFields(archive::ArchiveReader& ar) {
+        ReadModuleFields(ar);
+        ReadValueFields(ar);
+    }
+    void WriteControlFields(archive::ArchiveWriter& ar) const {
+        WriteModuleFields(ar);
+        WriteValueFields(ar);
+    }
+    // What a control stores after the module fields.
+    void ReadValueFields(archive::ArchiveReader& ar);
+    void WriteValueFields(archive::ArchiveWriter& ar) const;
+    // The value type the values are stored with in a document of version v.
+    virtual int32_t StoredValueType(uint32_t v) const { return value_type_; }
+    // The number of program values a writer stores.
+    int32_t StoredValueCount() const;
+
+    int32_t program_count_;
+    int32_t value_type_;
+    std::vector<double> doubles_;
+    std::vector<int32_t> ints_;
+    std::vector<std::string> texts_;
+    Rect panel_rect_{0, 0, 10, 10};
+    std::string hint_;
+    int32_t identifier_ = 0;
+    bool has_identifier_ = false;
+};
+
+// Declares a control class whose stored form is the base's.
+#define TL_CONTROL_CLASS(Name, Base, Type, Programs)                          \
+    class Name : public Base {                                                \
+    public:                                                                   \
+        static const archive::ArchiveClass kClass;                            \
+        const archive::ArchiveClass& archive_class() const override { return kClass; } \
+        Name() : Base(Type, Programs) {}                                      \
+                                                                              \
+    protected:                                                                \
+        Name(ValueType type, int32_t programs) : Base(type, programs) {}      \
+    };
+
+TL_CONTROL_CLASS(Ctl_Slider, CControl, kDouble, 128)
+TL_CONTROL_CLASS(Ctl_Combo, CControl, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_Text, CControl, kText, 128)
+TL_CONTROL_CLASS(Ctl_PushButton, CControl, kDouble, 128)
+TL_CONTROL_CLASS(Ctl_LED, CControl, kDouble, 1)
+TL_CONTROL_CLASS(Ctl_PeakMeter, CControl, kDouble, 1)
+TL_CONTROL_CLASS(Ctl_VoltMeter, CControl, kDouble, 1)
+
+// A control that draws itself. Documents of versions 46 to 52 store two
+// more ints, which nothing uses.
+class Ctl_SelfDrawing : public CControl {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    void Read(archive::ArchiveReader& ar) override;
+    void Write(archive::ArchiveWriter& ar) const override;
+    Ctl_SelfDrawing() : Ctl_SelfDrawing(kDouble, 128) {}
+
+protected:
+    Ctl_SelfDrawing(ValueType type, int32_t programs) : CControl(type, programs) {}
+    int32_t unused_[2] = {0, 0};
+};
+
+TL_CONTROL_CLASS(Ctl_Scope, Ctl_SelfDrawing, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_tty, Ctl_SelfDrawing, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_FreqAn, Ctl_SelfDrawing, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_FreqResp, Ctl_SelfDrawing, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_GenProg, Ctl_SelfDrawing, kInteger, 128)
+TL_CONTROL_CLASS(Ctl_Env_Edit, Ctl_SelfDrawing, kText, 128)
+TL_CONTROL_CLASS(Ctl_WaveShape, Ctl_SelfDrawing, kText, 128)
+TL_CONTROL_CLASS(Ctl_WaveShape2, Ctl_WaveShape, kText, 128)
+
+// Stores only the control form, without the self-drawing ints.
+class Ctl_Keyboard final : public Ctl_SelfDrawing {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    void Read(archive::ArchiveReader& ar) override { ReadControlFields(ar); }
+    void Write(archive::ArchiveWriter& ar) const override { WriteControlFields(ar); }
+    Ctl_Keyboard() : Ctl_SelfDrawing(kInteger, 128) {}
+};
+
+// Sample player panel. Documents before version 76 stored integer values
+// and then the sound file's text for program 0.
+class Ctl_SamplePlay2 final : public Ctl_SelfDrawing {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    void Read(archive::ArchiveReader& ar) override;
+    void Write(archive::ArchiveWriter& ar) const override;
+    Ctl_SamplePlay2() : Ctl_SelfDrawing(kText, 128) {}
+
+protected:
+    int32_t StoredValueType(uint32_t v) const override { return v < 76 ? kInteger : value_type_; }
+};
+
+}  // namespace tl::doc
