@@ -4,10 +4,6 @@ namespace tl {
 
 void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterSpineModules(registry);
-    RegisterOscillatorModules(registry);
-    RegisterFilterModules(registry);
-    RegisterMixingModules(registry);
-    RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 
