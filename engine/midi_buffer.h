@@ -22,7 +22,8 @@ struct MidiEvent {
 
 class UMidiBuffer {
 public:
-    static constexpr int32_t kCapacity = 400;
+    // Room for a dense host block (several hundred events) after a merge.
+    static constexpr int32_t kCapacity = 1024;
 
     UMidiBuffer();
     ~UMidiBuffer();

@@ -143,9 +143,10 @@ TEST(Midi, AFullRingRefusesAndCountsWithoutOverwriting) {
     midi_input reader;
     reader.SetBuffer(&ring);
     int accepted = 0;
-    for (uint32_t i = 0; i < 500; ++i) accepted += ring.Write(i, i) ? 1 : 0;
+    const int32_t attempts = UMidiBuffer::kCapacity + 100;
+    for (int32_t i = 0; i < attempts; ++i) accepted += ring.Write(SampleTime(i), uint32_t(i)) ? 1 : 0;
     EXPECT_EQ(accepted, UMidiBuffer::kCapacity - 1);
-    EXPECT_EQ(ring.refused(), uint64_t(500 - accepted));
+    EXPECT_EQ(ring.refused(), uint64_t(attempts - accepted));
     for (int i = 0; i < accepted; ++i) {
         ASSERT_FALSE(reader.IsEmpty());
         EXPECT_EQ(reader.Pop().data, uint32_t(i));  // the oldest survive intact
@@ -154,7 +155,7 @@ TEST(Midi, AFullRingRefusesAndCountsWithoutOverwriting) {
     EXPECT_TRUE(ring.Write(1000, 7));  // room again once read
     // A paused reader (a suspended module) does not hold the writer back.
     reader.SetPaused(true);
-    for (uint32_t i = 0; i < 1000; ++i) ASSERT_TRUE(ring.Write(i, i));
+    for (uint32_t i = 0; i < 3000; ++i) ASSERT_TRUE(ring.Write(i, i));
 }
 
 TEST(Values, TextsSetUnconnectedInputsThroughHiddenParameters) {
