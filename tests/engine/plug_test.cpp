@@ -115,8 +115,11 @@ TEST(Connect, TwoMidiSourcesMergeInTimeOrderThroughAMidiAdder) {
         if (h.kind == UET_MIDI) got.push_back({h.clock, h.param1 & 0xFF});
     std::vector<std::pair<SampleTime, int32_t>> want = {{65, 0x91}, {70, 0x90}, {80, 0x81}, {90, 0x80}};
     EXPECT_EQ(got, want);
-    for (auto& h : rec->handled)
-        if (h.kind == UET_MIDI) EXPECT_EQ(h.param2, 7);  // the receiver's tag
+    for (auto& h : rec->handled) {
+        if (h.kind == UET_MIDI) {
+            EXPECT_EQ(h.param2, 7);  // the receiver's tag
+        }
+    }
 }
 
 TEST(Midi, TransferKeepsTheChannelAndSystemMessages) {

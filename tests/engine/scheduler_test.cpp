@@ -262,6 +262,8 @@ TEST(EventPool, ExhaustionIsCountedAndReportedNotSilent) {
 
 class FakeHost : public EngineHost {
 public:
+    void ApplyDirtyParameters() override { ++applied; }
+    int applied = 0;
     const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) override {
         asked_flags = flags;
         return give ? &info : nullptr;
@@ -306,6 +308,33 @@ TEST(GetTimeInfo, MovesThePositionToTheInternalBlockStart) {
     EXPECT_EQ(master.GetTimeInfo(0), nullptr);
     TlAudioMaster hostless(nullptr, *registry);
     EXPECT_EQ(hostless.GetTimeInfo(kTimePpqPosValid), nullptr);
+}
+
+TEST(Requests, DirtyParametersAreAppliedAtTheNextBlockAndStopRefusesNotifications) {
+    FakeHost host;
+    auto registry = ModuleRegistry::CreateWithBuiltIns("", "");
+    TlAudioMaster master(&host, *registry);
+    master.ChooseBlockSize(64);
+    ug_container root;
+    root.master = &master;
+    auto* rec = static_cast<Recorder*>(root.AddModule(std::make_unique<Recorder>()));
+    rec->master = &master;
+    rec->CreatePlugs();
+    rec->SetupSampleBlocks();
+    master.Start(&root);
+    master.SetRunning(true);
+    master.MarkParamsDirty();
+    master.MarkParamsDirty();
+    EXPECT_EQ(host.applied, 0);  // never on the calling thread
+    master.ProcessBlock(64);
+    EXPECT_EQ(host.applied, 1);
+    master.ProcessBlock(64);
+    EXPECT_EQ(host.applied, 1);
+    master.RequestStop();
+    master.PostUiNotify(rec, 2, 1);
+    master.ProcessBlock(64);
+    EXPECT_TRUE(rec->handled.empty());
+    root.Close();
 }
 
 TEST(Engines, TwoEnginesKeepTheirOwnBlockSizes) {
