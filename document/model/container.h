@@ -33,6 +33,12 @@ public:
     // front. Sets its parent; a control arriving from elsewhere gets an
     // identifier that is unique here.
     CDocOb* AddChild(std::unique_ptr<CDocOb> child);
+    // Appends as it stands, for rebuilding a tree whose order is known.
+    CDocOb* AppendChild(std::unique_ptr<CDocOb> child) {
+        child->set_parent(this);
+        children_.push_back(std::move(child));
+        return children_.back().get();
+    }
     // Hands the child back to the caller; null if it is not a child here.
     std::unique_ptr<CDocOb> RemoveChild(const CDocOb* child);
 

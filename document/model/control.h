@@ -113,6 +113,8 @@ public:
     void Read(archive::ArchiveReader& ar) override;
     void Write(archive::ArchiveWriter& ar) const override;
     Ctl_SelfDrawing() : Ctl_SelfDrawing(kDouble, 128) {}
+    // The two ints of versions 46 to 52.
+    int32_t* unused_fields() { return unused_; }
 
 protected:
     Ctl_SelfDrawing(ValueType type, int32_t programs) : CControl(type, programs) {}

@@ -29,6 +29,8 @@ public:
     void set_title(std::string title) { title_ = std::move(title); }
     bool muted() const { return muted_ != 0; }
     void set_muted(bool muted) { muted_ = muted ? 1 : 0; }
+    uint16_t muted_word() const { return muted_; }
+    void set_muted_word(uint16_t word) { muted_ = word; }
     const Rect& structure_rect() const { return structure_rect_; }
     void set_structure_rect(const Rect& r) { structure_rect_ = r; }
 

@@ -39,6 +39,11 @@ void CPlugin::Write(archive::ArchiveWriter& ar) const {
 Ctl_PatchSel::Ctl_PatchSel() { type_id_ = type_ids::kPatchSelect; }
 Ctl_PatchSel::~Ctl_PatchSel() = default;
 
+Ctl_PatchSel::OldValue& Ctl_PatchSel::mutable_old_value() {
+    if (!old_value_) old_value_ = std::make_unique<OldValue>();
+    return *old_value_;
+}
+
 void Ctl_PatchSel::Read(archive::ArchiveReader& ar) {
     ReadModuleFields(ar);
     if (ar.version() < 50) {

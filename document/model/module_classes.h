@@ -67,6 +67,7 @@ public:
 
     class OldValue;
     const OldValue* old_value() const { return old_value_.get(); }
+    OldValue& mutable_old_value();
 
 private:
     std::unique_ptr<OldValue> old_value_;

@@ -1,0 +1,24 @@
+// The readable text form of a patch document: one block per object with
+// named fields, modules and plugs referred to by name, one line per
+// connection, '#' comments. Building the text again gives back the same
+// document byte for byte.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "document/model/document.h"
+
+namespace tl::doc {
+
+// The document as text. Fails (empty result, *error set) only for a tree
+// the text cannot name, such as a connection between plugs of two
+// containers.
+std::string DumpPatchText(const CTonelatheDocBase& doc, std::string* error);
+
+// A document from its text; null and *error ("line N: ...") when the text
+// is malformed or describes a structure no document may hold.
+std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error);
+
+}  // namespace tl::doc
