@@ -14,7 +14,8 @@ namespace tl {
 namespace {
 
 bool IsAudioInputSlot(const UPlug& p) { return p.datatype == DT_FSAMPLE && p.IsInput() && !p.IsMultiInput(); }
-bool IsAudioOutput(const UPlug& p) { return p.datatype == DT_FSAMPLE && p.direction == DR_OUT; }
+// Hidden parameter plugs carry their own block.
+bool IsAudioOutput(const UPlug& p) { return p.datatype == DT_FSAMPLE && p.direction == DR_OUT && !p.GetTargetPlug(); }
 
 // Copies the source's value into the destination by datatype (both plugs
 // hold plain values).

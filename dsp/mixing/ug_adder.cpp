@@ -21,8 +21,10 @@ void ug_adder::Open() {
 void ug_adder::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
     InputArray_Float::Entry* wire = inputs_.Find(link);
     if (!wire) return;
+    // A wire from a plug without samples (a bare boundary plug) counts as 0 V.
+    if (!wire->block) status = ST_STOP;
     wire->status = status;
-    if (status != ST_RUN) wire->static_value = wire->block->buffer()[clock - BlockStart()];
+    if (status != ST_RUN) wire->static_value = wire->block ? wire->block->buffer()[clock - BlockStart()] : 0.0f;
     Rebuild(time);
 }
 

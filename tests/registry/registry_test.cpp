@@ -195,7 +195,9 @@ TEST(FileServices, OpenForReadingPrefersTheDiskThenEmbeddedFiles) {
     EXPECT_EQ(mem->Read(buf, sizeof buf), 4u);
     EXPECT_EQ(buf[3], 4);
     EXPECT_EQ(registry->OpenForReading("other", "wav"), nullptr);
-    std::filesystem::remove_all(dir);
+    disk.reset();  // Windows keeps an open file from being removed
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST(ProcessRegistry, CountedAcquisition) {
