@@ -4,6 +4,9 @@ namespace tl {
 
 void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterSpineModules(registry);
+    RegisterOscillatorModules(registry);
+    RegisterFilterModules(registry);
+    RegisterMixingModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 

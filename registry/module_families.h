@@ -16,6 +16,15 @@ void RegisterModuleFamilies(ModuleRegistry& registry);
 // "Float Adder", "MIDI Adder2" / "MIDI Adder(obsolete)", "IO Mod".
 void RegisterSpineModules(ModuleRegistry& registry);
 
+// "Oscillator", "New Osc" (dsp/oscillators/oscillator_modules.cpp).
+void RegisterOscillatorModules(ModuleRegistry& registry);
+// "SV Filter", "1 Pole LP", "1 Pole HP", "Moog Filter", "All Pass",
+// "Parametric EQ" and the obsolete filter types (dsp/filters/filter_modules.cpp).
+void RegisterFilterModules(ModuleRegistry& registry);
+// "VCA", "Pan", "X-Mix", "Level Adj", "Ring Modulator", "Multiply", "Divide",
+// "Subtract", "Ceil", "Floor" (dsp/mixing/mixing_modules.cpp).
+void RegisterMixingModules(ModuleRegistry& registry);
+
 // Document objects of every type (document/model/document_factories.cpp).
 namespace doc { void RegisterDocumentFactories(ModuleRegistry& registry); }
 

@@ -170,7 +170,7 @@ void OscillatorCore::SelectRoutine() {
         case Waveform::kPulse: kernel_ = PickPitch<Shape::kPulse>(); break;
         default: kernel_ = PickPitch<Shape::kRead>(); break;
     }
-    if (sync_stopped && sync_fade_ < 1) {
+    if (sync_stopped && !sync_value_changed && sync_fade_ < 1) {
         routine_ = band_fade_ > 0 ? &OscillatorCore::BandFadeRoutine : &OscillatorCore::KernelRoutine;
     } else {
         routine_ = &OscillatorCore::SyncRoutine;
@@ -258,6 +258,7 @@ void OscillatorCore::SyncRoutine(int32_t offset, int32_t count) {
         }
         start = k;
     }
+    sync_value_changed = false;
     if (sync_fade_ == 0 && sync_stopped) SelectRoutine();
 }
 

@@ -58,6 +58,9 @@ public:
     bool pulse_width_streaming = false;
     bool phase_mod_streaming = false;
     bool sync_stopped = true;
+    // The sync input took one new value: scan it once for an edge even though
+    // it is not streaming.
+    bool sync_value_changed = false;
 
     // After a waveform or "Smooth Peaks" change: the new set's richest table,
     // cross-fading to the band for `pitch`.

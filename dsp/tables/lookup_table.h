@@ -31,7 +31,15 @@ public:
     // Any thread: linear interpolation over the table's steps for x in 0 … 1.
     // Negative and NaN inputs read the first entry, inputs above 1 the last
     // step's end, so no input can index outside the table.
-    float lookup_interpolated(float x) const;
+    float lookup_interpolated(float x) const {
+        const int32_t steps = size - 2;
+        const float p = x * float(steps);
+        if (!(p > 0.0f)) return data[0];
+        if (p >= float(steps)) return data[size_t(steps)];
+        const int32_t i = int32_t(p);
+        const float frac = p - float(i);
+        return data[size_t(i)] + frac * (data[size_t(i) + 1] - data[size_t(i)]);
+    }
 
     std::vector<float> data;
 };

@@ -1,0 +1,122 @@
+#include "dsp/envelopes/ug_envelope_ms.h"
+
+#include <algorithm>
+
+#include "document/model/container.h"
+#include "document/model/control.h"
+#include "engine/tl_audio_master.h"
+
+namespace tl {
+
+void ug_envelope_ms::ListInterface(InterfaceList& list) {
+    list.push_back(AudioPlug(nullptr, DR_IN, "Gate", "1", "", IO_AUTO_AUDIO_IN,
+                             "Triggers the Attack phase when greater then 0 V "));
+    list.push_back(AudioPlug(nullptr, DR_IN, "Overall Level", "10", "", IO_AUTO_AUDIO_IN,
+                             "Controls the overall output level.  Handy for adding Velocity sensitivity"));
+    list.push_back(AudioPlug(nullptr, DR_OUT, "Signal Out", "0"));
+    list.push_back(ValuePlug(&ignore_program_change_, DR_PARAMETER, DT_BOOL, "Ignore Program Change", "0", "", 0,
+                             "Prevents this control responding to patch changes from 'Patch Select' module"));
+}
+
+std::unique_ptr<ug_base> ug_envelope_ms::Clone() {
+    const std::shared_ptr<const Tables>& shared = SharedTables();
+    std::unique_ptr<ug_base> c = ug_base::Clone();
+    auto& clone = static_cast<ug_envelope_ms&>(*c);
+    clone.tables_ = shared;
+    clone.program_ = program_;
+    return c;
+}
+
+void ug_envelope_ms::SetSegmentTables(std::vector<dsp::EnvelopeSegments> programs, int32_t program) {
+    auto tables = std::make_shared<Tables>();
+    tables->programs = std::move(programs);
+    if (tables->programs.empty()) tables->programs.emplace_back();
+    // A table needs somewhere to end: an empty one ends at once, at zero.
+    for (dsp::EnvelopeSegments& t : tables->programs)
+        if (t.empty()) t.push_back({0.0f, 10.0f, dsp::kSegmentEnd});
+    tables_ = std::move(tables);
+    program_ = program;
+}
+
+const std::shared_ptr<const ug_envelope_ms::Tables>& ug_envelope_ms::SharedTables() {
+    if (!tables_) ReadTablesFromDocument();
+    return tables_;
+}
+
+void ug_envelope_ms::ReadTablesFromDocument() {
+    // The engine builder points document_object at the document module.
+    const auto* control =
+        document_object ? dynamic_cast<const doc::Ctl_Env_Edit*>(static_cast<const doc::CUG*>(document_object))
+                        : nullptr;
+    std::vector<dsp::EnvelopeSegments> programs;
+    int32_t program = 0;
+    if (control) {
+        const int32_t count = std::max(control->effective_program_count(), 1);
+        for (int32_t p = 0; p < count; ++p) programs.push_back(dsp::SegmentsFromPointsText(control->text_value(p)));
+        if (control->parent()) program = control->parent()->current_program();
+    } else {
+        programs.push_back(dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints));
+    }
+    SetSegmentTables(std::move(programs), program);
+}
+
+void ug_envelope_ms::LoadTable(int32_t program) {
+    const Tables& tables = *SharedTables();
+    const int32_t count = int32_t(tables.programs.size());
+    program_ = count == 1 ? 0 : std::clamp(program, 0, count - 1);
+    table_ = &tables.programs[size_t(program_)];
+    const dsp::SegmentLayout layout = dsp::LayoutOf(*table_);
+    end_segment_ = layout.end;
+    sustain_segment_ = layout.sustain;
+    segment_count_ = end_segment_ + 1;
+}
+
+void ug_envelope_ms::PrepareSegments() {
+    sample_rate_ = master->sample_rate();
+    level_ = 0.0f;
+    LoadTable(program_);
+}
+
+void ug_envelope_ms::StartSegment(int32_t offset) {
+    const bool overall_streaming = OverallStreaming();
+    if (!moving_) {
+        if (overall_streaming)
+            BeginHoldModulated(offset);
+        else
+            BeginHoldConstant(offset);
+        return;
+    }
+    if (fast_release_) {
+        BeginRamp(0.0f, float(level_) * kFastReleaseFraction, overall_streaming, offset);
+        return;
+    }
+    const dsp::EnvelopeSegment& s = (*table_)[size_t(current_segment_)];
+    BeginRamp(s.level, s.rate / sample_rate_, overall_streaming, offset);
+}
+
+void ug_envelope_ms::InputChanged(const UPlug*, int32_t offset) { StartSegment(offset); }
+
+void ug_envelope_ms::HandleEvent(ug_event* e) {
+    if (e->kind == UET_PROG_CHANGE) {
+        if (!ignore_program_change_) SelectProgram(e->param1, NowOffset());
+        return;
+    }
+    ug_envelope_base::HandleEvent(e);
+}
+
+void ug_envelope_ms::SelectProgram(int32_t program, int32_t offset) {
+    const dsp::EnvelopeSegments& old_table = *table_;
+    const bool holding_sustain =
+        !moving_ && current_segment_ == sustain_segment_ && current_segment_ >= 0 && current_segment_ <= end_segment_;
+    const float old_level = holding_sustain ? old_table[size_t(current_segment_)].level : 0.0f;
+
+    LoadTable(program);
+    current_segment_ = std::min(current_segment_, end_segment_);
+    // A held sustain whose level moved glides to the new level.
+    if (holding_sustain && current_segment_ == sustain_segment_ &&
+        (*table_)[size_t(current_segment_)].level != old_level)
+        moving_ = true;
+    if (current_segment_ < end_segment_ || level_ != 0.0f) StartSegment(offset);
+}
+
+}  // namespace tl

@@ -1,0 +1,63 @@
+// "Multistage Env": an envelope whose segments come from a table drawn in the
+// envelope editor instead of from input plugs. Every voice of one module
+// plays the same tables; a program change selects the program's table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "dsp/envelopes/envelope_segment_list.h"
+#include "dsp/envelopes/ug_envelope_base.h"
+
+namespace tl {
+
+class ug_envelope_ms : public ug_envelope_base {
+public:
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_envelope_ms>(); }
+    // Construction.
+    std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
+    std::string_view ClassName() const override { return "ug_envelope_ms"; }
+    void ListInterface(InterfaceList& list) override;
+    // Construction: a clone for another voice shares this module's tables.
+    std::unique_ptr<ug_base> Clone() override;
+    // Construction: the tables to play, one per program (a single one serves
+    // every program), and the program playing at start. Without this the
+    // tables come from the module's editor control in the document, or are
+    // the default points' table when there is none.
+    void SetSegmentTables(std::vector<dsp::EnvelopeSegments> programs, int32_t program);
+
+    // Audio thread: program changes select the program's table.
+    void HandleEvent(ug_event* e) override;
+
+    enum Plug { kGate, kOverallLevel, kSignalOut, kIgnoreProgramChange };
+
+protected:
+    void PrepareSegments() override;
+    int32_t OpeningSegment() const override { return end_segment_ + 1; }
+    // Audio thread.
+    void StartSegment(int32_t buffer_offset) override;
+    void InputChanged(const UPlug* plug, int32_t buffer_offset) override;
+
+private:
+    struct Tables {
+        std::vector<dsp::EnvelopeSegments> programs;  // never empty, no empty table
+    };
+
+    // Construction: the tables, read from the document on first use.
+    const std::shared_ptr<const Tables>& SharedTables();
+    void ReadTablesFromDocument();
+    // Makes the program's table current and takes its sustain and end.
+    void LoadTable(int32_t program);
+    // Audio thread: another table replaces the current one mid-note.
+    void SelectProgram(int32_t program, int32_t buffer_offset);
+
+    std::shared_ptr<const Tables> tables_;
+    const dsp::EnvelopeSegments* table_ = nullptr;
+    int32_t program_ = 0;
+    float sample_rate_ = 44100.0f;
+    bool ignore_program_change_ = false;
+};
+
+}  // namespace tl

@@ -1,0 +1,24 @@
+// "Ceil": rounds up to whole volts.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string_view>
+
+#include "dsp/mixing/ug_generic_1_1.h"
+
+namespace tl {
+
+class ug_math_ceil : public ug_generic_1_1 {
+public:
+    ug_math_ceil() { UseOperation<ug_math_ceil>(); }
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_math_ceil>(); }
+    // Construction.
+    std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
+    std::string_view ClassName() const override { return "ug_math_ceil"; }
+
+    // Any thread.
+    static float Apply(float x) { return 0.1f * std::ceil(10.0f * x); }
+};
+
+}  // namespace tl
