@@ -7,6 +7,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterOscillatorModules(registry);
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
+    RegisterEnvelopeModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 

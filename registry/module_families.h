@@ -24,6 +24,8 @@ void RegisterFilterModules(ModuleRegistry& registry);
 // "VCA", "Pan", "X-Mix", "Level Adj", "Ring Modulator", "Multiply", "Divide",
 // "Subtract", "Ceil", "Floor" (dsp/mixing/mixing_modules.cpp).
 void RegisterMixingModules(ModuleRegistry& registry);
+// "ADSR", "8 Stage Env", "Multistage Env" (dsp/envelopes/envelope_modules.cpp).
+void RegisterEnvelopeModules(ModuleRegistry& registry);
 
 // Document objects of every type (document/model/document_factories.cpp).
 namespace doc { void RegisterDocumentFactories(ModuleRegistry& registry); }
