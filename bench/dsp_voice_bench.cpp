@@ -29,8 +29,10 @@ void EngineVoice(benchmark::State& state) {
     BenchGraph::Set(osc, 2, "1");
     BenchGraph::Set(filter, 1, "6");
     BenchGraph::Set(filter, 2, "5");
+    // Nothing reads the low-pass output: the filter computes it anyway (its
+    // low-pass-only routine), and a reader would only add engine overhead
+    // that the fused loop has no counterpart for.
     BenchGraph::Wire(osc, 3, filter, 0);
-    g.Listen(filter, 3);
     g.Start();
     g.Measure(state);
 }
