@@ -8,6 +8,8 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
+    RegisterConstructionModules(registry);
+    RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 

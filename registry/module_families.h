@@ -27,6 +27,11 @@ void RegisterMixingModules(ModuleRegistry& registry);
 // "ADSR", "8 Stage Env", "Multistage Env" (dsp/envelopes/envelope_modules.cpp).
 void RegisterEnvelopeModules(ModuleRegistry& registry);
 
+// "Container" (engine/construction/construction_modules.cpp).
+void RegisterConstructionModules(ModuleRegistry& registry);
+// "VST Input", "VST Output" (engine/hostio/hostio_modules.cpp).
+void RegisterHostIoModules(ModuleRegistry& registry);
+
 // Document objects of every type (document/model/document_factories.cpp).
 namespace doc { void RegisterDocumentFactories(ModuleRegistry& registry); }
 

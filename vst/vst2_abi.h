@@ -185,6 +185,12 @@ enum HostOpcode : int32_t {
     audioMasterEndEdit = 44,
 };
 
+// Our own audioMasterVendorSpecific call: index = this value, value = icon
+// (0 none, 1 information, 2 exclamation), ptr = the message text. A host that
+// shows the text itself answers with the same value; any other answer means
+// the plug-in shows it.
+constexpr int32_t kTonelatheMessageCall = 0x546C4D73;  // 'TlMs'
+
 // Answers to audioMasterWillReplaceOrAccumulate.
 enum ReplaceOrAccumulate : int32_t { kVstUnsupported = 0, kVstReplace = 1, kVstAccumulate = 2 };
 

@@ -23,7 +23,8 @@ std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& li
     vst2::AEffect* effect = entry(&HostedPlugin::Callback);
     t_loading = nullptr;
     if (effect == nullptr) {
-        if (error) *error = "the plug-in refused to be created";
+        // A plug-in that said why (our message call) is quoted.
+        if (error) *error = plugin->messages.empty() ? "the plug-in refused to be created" : plugin->messages.back();
         return nullptr;
     }
     if (effect->magic != vst2::kEffectMagic) {
@@ -93,6 +94,10 @@ intptr_t HostedPlugin::Answer(int32_t opcode, int32_t index, intptr_t value, voi
             if (ptr) std::strcpy(static_cast<char*>(ptr), "tonelathe host");
             return 1;
         case vst2::audioMasterGetVendorVersion: return 1;
+        case vst2::audioMasterVendorSpecific:
+            if (index != vst2::kTonelatheMessageCall || ptr == nullptr) return 0;
+            messages.emplace_back(static_cast<const char*>(ptr));
+            return vst2::kTonelatheMessageCall;
         case vst2::audioMasterGetCurrentProcessLevel: return 0;
         case vst2::audioMasterWillReplaceOrAccumulate: return vst2::kVstReplace;
         case vst2::audioMasterCanDo: {

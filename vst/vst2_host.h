@@ -40,6 +40,8 @@ public:
 
     // What the plug-in told the host.
     std::vector<OutgoingMidi> midi_out;
+    // Messages our plug-in asked the host to show (kTonelatheMessageCall).
+    std::vector<std::string> messages;
     std::function<void(int32_t index, float value)> on_automate;
 
 private:

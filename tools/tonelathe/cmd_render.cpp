@@ -102,6 +102,14 @@ int RunRender(const Args& args) {
         if (!eo) return Fail("cannot write " + events_out);
     }
 
+    // What the plug-in showed its user (a refused engine, say) fails the render.
+    for (std::string text : plugin->messages) {
+        for (char& c : text)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "tonelathe render: the plug-in says: %s\n", text.c_str());
+    }
+    if (!plugin->messages.empty()) return 1;
+
     auto figures = host::Analyse(result.audio.channels, options.sample_rate);
     std::printf("wrote %s: %zu channel(s), %zu frames at %u Hz\n", out.c_str(), result.audio.channels.size(),
                 result.audio.frames(), result.audio.sample_rate);

@@ -1,0 +1,296 @@
+#include "shell/tl_vst.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#if defined(__SSE__) || defined(_M_X64) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define TL_HAS_MXCSR 1
+#endif
+
+#include "engine/hostio/ug_vst_in.h"
+#include "engine/hostio/ug_vst_out.h"
+#include "shell/host_message_sink.h"
+
+namespace tl::shell {
+
+namespace {
+
+// Denormal numbers are flushed to zero while a block runs (a decaying filter
+// would otherwise cost many times its normal price), and the host's own
+// setting is restored afterwards.
+class DenormalGuard {
+public:
+#if TL_HAS_MXCSR
+    DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040); }  // FTZ | DAZ
+    ~DenormalGuard() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
+
+void CopyText(char* destination, const std::string& text, size_t capacity) {
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::memcpy(destination, text.data(), n);
+    destination[n] = '\0';
+}
+
+int32_t UniqueIdFrom(const std::string& text) {
+    const std::string padded = text + "    ";
+    uint32_t id = 0;
+    for (int i = 0; i < 4; ++i) id = id * 256u + uint32_t(int32_t(int8_t(padded[size_t(i)])));
+    return int32_t(id);
+}
+
+}  // namespace
+
+TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path, bool* failed)
+    : AudioEffectX(host, 16, 0) {
+    *failed = false;
+    RouteMessagesTo(host, getAeffect());
+    app_.SetEffect(this);
+    outgoing_records_.resize(size_t(kOutgoingCapacity));
+    outgoing_list_.assign(size_t(kOutgoingCapacity) + 2, nullptr);
+
+    if (!app_.InitInstance(library_path)) {
+        *failed = true;
+        return;
+    }
+    const doc::CTonelatheDocVST& document = *app_.GetDocument();
+    patch_ = document.patch_container();
+    if (!patch_) {
+        platform::Messages().Show(app_.library_stem() + ": the patch this plug-in carries holds no container",
+                                  platform::MessageIcon::Exclamation);
+        *failed = true;
+        return;
+    }
+    patch_->set_current_program(0);
+    // The count comes from the file: hosts walk that many programs, and a
+    // patch holds 128 at most.
+    setNumPrograms(patch_->holds_patch_select() ? std::clamp(document.header.program_count, 1, doc::kProgramCount) : 1);
+    app_.AddHostIoModules();
+    setNumParams(0);
+    setNumInputs(CountPatchPlugs(doc::kDirIn, doc::kTypeAudio));
+    setNumOutputs(CountPatchPlugs(doc::kDirOut, doc::kTypeAudio));
+    canMono(document.header.can_mono);
+    canProcessReplacing(true);
+    hasVu(false);
+    hasClip(false);
+    isSynth((document.header.plugin_flags & 1) != 0);
+    needIdle();
+    setUniqueID(UniqueIdFrom(document.header.unique_id));
+}
+
+TlVst::~TlVst() {
+    suspend();
+    setEditor(nullptr);
+    app_.DeleteDocument();
+    ForgetEffect(getAeffect());
+}
+
+// --- Audio thread ----------------------------------------------------------
+
+// The entry the host calls decides, for that call alone, whether the output
+// is written or added: hosts may use both on one instance.
+void TlVst::process(float** inputs, float** outputs, int32_t frames) { Enter(inputs, outputs, frames, false); }
+
+void TlVst::processReplacing(float** inputs, float** outputs, int32_t frames) {
+    Enter(inputs, outputs, frames, true);
+}
+
+void TlVst::Enter(float** inputs, float** outputs, int32_t frames, bool replacing) {
+    // Raised before resumed is read: suspend lowers resumed first and then
+    // waits for this flag, so one of the two always sees the other.
+    in_process_.store(true);
+    if (resumed_.load()) {
+        replacing_ = replacing;
+        RunBlock(inputs, outputs, frames);
+    }
+    in_process_.store(false);
+}
+
+int32_t TlVst::processEvents(vst2::VstEvents* events) {
+    pending_events_ = events;
+    return 1;
+}
+
+void TlVst::RunBlock(float** inputs, float** outputs, int32_t frames) {
+    vst2::VstEvents* events = pending_events_;
+    pending_events_ = nullptr;
+    if (frames <= 0) return;
+    TlAudioMaster* master = app_.audio_master();
+    if (!master || !engine_out_) {
+        // No engine (its build failed) or nothing feeds the host: silence,
+        // never a touch of missing modules.
+        if (replacing_) ClearOutputs(outputs, frames);
+        return;
+    }
+    DenormalGuard denormals;
+    engine_out_->SetHostPointers(outputs, getAeffect()->numOutputs, replacing_);
+    if (engine_in_) {
+        engine_in_->SetHostPointers(inputs, getAeffect()->numInputs);
+        if (events) {
+            const SampleTime block_start = master->SampleClock();
+            UMidiBuffer* ring = engine_in_->MidiRing();
+            for (int32_t i = 0; i < events->numEvents; ++i) {
+                const vst2::VstEvent* e = events->events[i];
+                if (!e || e->type != vst2::kVstMidiType) continue;
+                const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(e);
+                const int32_t offset = std::max(midi->deltaFrames, 0);
+                const uint32_t packed = uint32_t(uint8_t(midi->midiData[0])) |
+                                        uint32_t(uint8_t(midi->midiData[1])) << 8 |
+                                        uint32_t(uint8_t(midi->midiData[2])) << 16;
+                ring->Write(block_start + SampleTime(offset), packed);
+            }
+            engine_in_->WakeMidiReceivers();
+        }
+    }
+    master->ProcessBlock(frames);
+    if (!engine_out_->MidiReader().IsEmpty()) SendOutgoingMidi(frames);
+}
+
+void TlVst::ClearOutputs(float** outputs, int32_t frames) {
+    if (!outputs) return;
+    for (int32_t c = 0; c < getAeffect()->numOutputs; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, size_t(frames) * sizeof(float));
+}
+
+void TlVst::SendOutgoingMidi(int32_t frames) {
+    midi_input& reader = engine_out_->MidiReader();
+    const SampleTime clock = app_.audio_master()->SampleClock();
+    const int64_t block_start = int64_t(clock) - frames;
+    auto* list = reinterpret_cast<vst2::VstEvents*>(outgoing_list_.data());
+    int32_t count = 0;
+    while (!reader.IsEmpty() && count < kOutgoingCapacity) {
+        const MidiEvent& next = reader.Peek();
+        const int64_t offset = int64_t(next.time) - block_start;
+        if (offset >= frames) break;  // stays queued for a later block
+        const MidiEvent e = reader.Pop();
+        const uint8_t status = uint8_t(e.data & 0xFF);
+        uint8_t data2 = uint8_t((e.data >> 16) & 0xFF);
+        if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) data2 = 0xFF;
+        vst2::VstMidiEvent& record = outgoing_records_[size_t(count)];
+        record = {};
+        record.type = vst2::kVstMidiType;
+        record.byteSize = int32_t(sizeof(vst2::VstMidiEvent));
+        record.deltaFrames = offset < 0 ? 0 : int32_t(offset);  // a late event goes out at once
+        record.midiData[0] = char(status);
+        record.midiData[1] = char((e.data >> 8) & 0xFF);
+        record.midiData[2] = char(data2);
+        list->events[count] = reinterpret_cast<vst2::VstEvent*>(&record);
+        ++count;
+    }
+    list->numEvents = count;
+    list->reserved = 0;
+    sendVstEventsToHost(list);
+}
+
+// --- UI thread ---------------------------------------------------------------
+
+void TlVst::WaitForBlockEnd() {
+    while (in_process_.load()) std::this_thread::yield();
+}
+
+void TlVst::suspend() {
+    resumed_.store(false);
+    WaitForBlockEnd();
+    app_.StopSound();
+}
+
+void TlVst::resume() {
+    resumed_.store(false);
+    WaitForBlockEnd();
+    app_.SetSampleRate(getSampleRate());
+    pending_events_ = nullptr;
+    if (CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0) wantEvents(1);
+    app_.StartSound(getBlockSize());
+    needIdle();
+    replacing_ = true;
+    resumed_.store(true);
+}
+
+void TlVst::setSampleRate(float rate) {
+    if (rate == getSampleRate()) return;
+    AudioEffectX::setSampleRate(rate);
+    if (resumed_.load()) {
+        suspend();
+        resume();
+    }
+}
+
+void TlVst::DetachInput(ug_vst_in* module) {
+    if (engine_in_ == module) engine_in_ = nullptr;
+}
+
+void TlVst::DetachOutput(ug_vst_out* module) {
+    if (engine_out_ == module) engine_out_ = nullptr;
+}
+
+bool TlVst::getOutputProperties(int32_t index, vst2::VstPinProperties* properties) {
+    std::memset(properties, 0, sizeof *properties);
+    const doc::CPlug2* plug = PatchAudioOutput(index);
+    if (!plug) return false;
+    const int32_t outputs = getAeffect()->numOutputs;
+    const bool stereo = outputs >= 2 && outputs % 2 == 0 && (app_.GetDocument()->header.plugin_flags & 2) != 0;
+    properties->flags = stereo ? (vst2::kVstPinIsActive | vst2::kVstPinIsStereo) : vst2::kVstPinIsActive;
+    const std::string name = plug->name();
+    CopyText(properties->label, name, vst2::kVstMaxLabelLen);
+    CopyText(properties->shortLabel, name, vst2::kVstMaxShortLabelLen);
+    return true;
+}
+
+bool TlVst::getEffectName(char* name) {
+    CopyText(name, patch_ ? patch_->title() : std::string(), vst2::kVstMaxEffectNameLen);
+    return true;
+}
+
+bool TlVst::getVendorString(char* text) {
+    CopyText(text, app_.GetDocument() ? app_.GetDocument()->header.vendor_text : std::string(),
+             vst2::kVstMaxVendorStrLen);
+    return true;
+}
+
+bool TlVst::getProductString(char* text) {
+    CopyText(text, app_.GetDocument() ? app_.GetDocument()->header.product_text : std::string(),
+             vst2::kVstMaxProductStrLen);
+    return true;
+}
+
+int32_t TlVst::canDo(char* text) {
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0)
+        return CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0 ? 1 : -1;
+    if (std::strcmp(text, "sendVstMidiEvent") == 0)
+        return CountPatchPlugs(doc::kDirOut, doc::kTypeMidi) > 0 ? 1 : -1;
+    return 0;
+}
+
+int32_t TlVst::fxIdle() {
+    // Without an open editor window nobody else drains the queues.
+    if (!getEditor() || !getEditor()->isOpen()) app_.IdleWork();
+    return 1;
+}
+
+const vst2::VstTimeInfo* TlVst::HostTimeInfo(int32_t flags) {
+    return reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));
+}
+
+int32_t TlVst::CountPatchPlugs(int32_t direction, int32_t datatype) const {
+    if (!patch_) return 0;
+    int32_t n = 0;
+    for (const auto& plug : patch_->plugs())
+        if (!plug->is_spare() && plug->direction() == direction && plug->datatype() == datatype) ++n;
+    return n;
+}
+
+doc::CPlug2* TlVst::PatchAudioOutput(int32_t index) const {
+    if (!patch_ || index < 0) return nullptr;
+    for (const auto& plug : patch_->plugs())
+        if (!plug->is_spare() && plug->direction() == doc::kDirOut && plug->datatype() == doc::kTypeAudio &&
+            index-- == 0)
+            return plug.get();
+    return nullptr;
+}
+
+}  // namespace tl::shell

@@ -1,0 +1,87 @@
+// The effect object a host gets for each instance: the only path between the
+// host and the engine. It moves audio and MIDI in and out for every block,
+// answers the host's questions from the patch document, and builds the
+// engine at resume and destroys it at suspend.
+//
+// Threads: processReplacing, process and processEvents on the host's audio
+// thread; everything else on its user-interface thread. Suspend and resume
+// keep the audio thread out with a two-flag hand-shake, never a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/hostio/host_audio_port.h"
+#include "shell/tonelathe_app.h"
+#include "vst/audio_effect.h"
+
+namespace tl::shell {
+
+class TlVst final : public vstkit::AudioEffectX, public HostAudioPort {
+public:
+    // The MIDI a block can hand the host: the engine's MIDI rings never hold
+    // more unread events than this.
+    static constexpr int32_t kOutgoingCapacity = 400;
+
+    // Loads the document the library at library_path carries. *failed is set
+    // (after a message) when there is none or it cannot be played; the effect
+    // must then be destroyed without being handed to the host.
+    TlVst(vst2::HostCallback host, const std::filesystem::path& library_path, bool* failed);
+    ~TlVst() override;
+
+    // Audio thread.
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    void process(float** inputs, float** outputs, int32_t frames) override;
+    int32_t processEvents(vst2::VstEvents* events) override;
+
+    // UI thread.
+    void setSampleRate(float rate) override;
+    void suspend() override;
+    void resume() override;
+    bool getOutputProperties(int32_t index, vst2::VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1; }
+    int32_t canDo(char* text) override;
+    int32_t fxIdle() override;
+
+    // Construction (engine start and stop): the engine's host modules.
+    void AttachInput(ug_vst_in* module) override { engine_in_ = module; }
+    void AttachOutput(ug_vst_out* module) override { engine_out_ = module; }
+    void DetachInput(ug_vst_in* module) override;
+    void DetachOutput(ug_vst_out* module) override;
+
+    // Audio thread: the host's transport for the engine.
+    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags);
+
+    CTonelatheAppVST& application() { return app_; }
+    bool resumed() const { return resumed_.load(); }
+
+private:
+    void Enter(float** inputs, float** outputs, int32_t frames, bool replacing);
+    void RunBlock(float** inputs, float** outputs, int32_t frames);
+    void ClearOutputs(float** outputs, int32_t frames);
+    void SendOutgoingMidi(int32_t frames);
+    void WaitForBlockEnd();
+    int32_t CountPatchPlugs(int32_t direction, int32_t datatype) const;
+    doc::CPlug2* PatchAudioOutput(int32_t index) const;
+
+    ug_vst_in* engine_in_ = nullptr;
+    ug_vst_out* engine_out_ = nullptr;
+    CTonelatheAppVST app_;
+    doc::CContainer* patch_ = nullptr;
+    vst2::VstEvents* pending_events_ = nullptr;
+    std::atomic<bool> resumed_{false};
+    std::atomic<bool> in_process_{false};
+    bool replacing_ = true;
+
+    // Outgoing MIDI: records and the host's list are made once, so a block
+    // never allocates for the host.
+    std::vector<vst2::VstMidiEvent> outgoing_records_;
+    std::vector<void*> outgoing_list_;  // VstEvents layout: count, reserved, pointers
+};
+
+}  // namespace tl::shell
