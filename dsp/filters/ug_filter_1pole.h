@@ -12,9 +12,9 @@ namespace tl {
 
 class ug_filter_1pole : public ug_filter_settling {
 public:
+    // Construction.
     ug_filter_1pole() : ug_filter_1pole(true) {}
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_1pole>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_filter_1pole"; }
     void ListInterface(InterfaceList& list) override;

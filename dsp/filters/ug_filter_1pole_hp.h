@@ -10,9 +10,9 @@ namespace tl {
 
 class ug_filter_1pole_hp : public ug_filter_1pole {
 public:
+    // Construction.
     ug_filter_1pole_hp() : ug_filter_1pole(false) {}
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_1pole_hp>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_filter_1pole_hp"; }
 };

@@ -12,8 +12,8 @@ namespace tl {
 
 class ug_filter_allpass : public ug_base {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_allpass>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_allpass>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_filter_allpass"; }
     void ListInterface(InterfaceList& list) override;

@@ -13,8 +13,8 @@ namespace tl {
 
 class ug_filter_biquad : public ug_filter_settling {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_biquad>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_biquad>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_filter_biquad"; }
     void ListInterface(InterfaceList& list) override;

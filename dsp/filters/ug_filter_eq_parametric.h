@@ -13,8 +13,8 @@ namespace tl {
 
 class ug_filter_eq_parametric : public ug_filter_settling {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_eq_parametric>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_filter_eq_parametric>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_filter_eq_parametric"; }
     void ListInterface(InterfaceList& list) override;

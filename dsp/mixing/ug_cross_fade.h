@@ -11,8 +11,8 @@ namespace tl {
 
 class ug_cross_fade : public ug_pan {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_cross_fade>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_cross_fade>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_cross_fade"; }
     void ListInterface(InterfaceList& list) override;

@@ -13,9 +13,9 @@ namespace tl {
 
 class ug_math_div : public ug_math_base {
 public:
+    // Construction.
     ug_math_div() { UseOperation<ug_math_div>(false); }
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_math_div>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_math_div"; }
     void ListInterface(InterfaceList& list) override;

@@ -11,9 +11,9 @@ namespace tl {
 
 class ug_math_floor : public ug_generic_1_1 {
 public:
+    // Construction.
     ug_math_floor() { UseOperation<ug_math_floor>(); }
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_math_floor>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_math_floor"; }
 

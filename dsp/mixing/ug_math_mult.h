@@ -10,9 +10,9 @@ namespace tl {
 
 class ug_math_mult : public ug_math_base {
 public:
+    // Construction.
     ug_math_mult() { UseOperation<ug_math_mult>(true); }
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_math_mult>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_math_mult"; }
     void ListInterface(InterfaceList& list) override;

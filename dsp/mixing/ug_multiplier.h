@@ -11,9 +11,9 @@ namespace tl {
 
 class ug_multiplier : public ug_math_base {
 public:
+    // Construction.
     ug_multiplier() { UseOperation<ug_multiplier>(true); }
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_multiplier>(); }
-    // Construction.
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_multiplier"; }
     void ListInterface(InterfaceList& list) override;

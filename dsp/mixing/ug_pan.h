@@ -12,8 +12,8 @@ namespace tl {
 
 class ug_pan : public ug_base {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_pan>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_pan>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_pan"; }
     void ListInterface(InterfaceList& list) override;

@@ -13,8 +13,8 @@ namespace tl {
 
 class ug_oscillator2 : public ug_base {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_oscillator2>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_oscillator2>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_oscillator2"; }
     void ListInterface(InterfaceList& list) override;

@@ -3,6 +3,7 @@
 // waking, and staying finite and denormal-free on hostile inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -223,7 +224,9 @@ TEST(FilterSettling, SleepsOnceTheInputIsStaticAndHoldsItsTrueOutput) {
         EXPECT_TRUE(f->idle) << c.type;
         EXPECT_EQ(f->GetPlug(c.out_plug)->status, ST_STOP) << c.type;
         const float last = out.back();
-        if (c.settled >= 0.0) EXPECT_NEAR(last, c.settled, 2e-6) << c.type;
+        if (c.settled >= 0.0) {
+            EXPECT_NEAR(last, c.settled, 2e-6) << c.type;
+        }
         // No step where it went to sleep: the held value is where it was.
         for (size_t i = size_t(kRate) / 2; i < out.size(); ++i) ASSERT_NEAR(out[i], last, 1e-4) << c.type << " " << i;
         if (c.type == "Moog Filter") {

@@ -2,7 +2,9 @@
 // gains against the curves, and the static-output behaviour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "tests/dsp/module_rig.h"

@@ -2,6 +2,7 @@
 // pitch on both scales, waveform changes while running, and noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
