@@ -6,7 +6,6 @@ ug_adsr::ug_adsr() {
     sustain_segment_ = 1;
     end_segment_ = 2;
     current_segment_ = 2;
-    segment_count_ = 3;
 }
 
 void ug_adsr::ListInterface(InterfaceList& list) {

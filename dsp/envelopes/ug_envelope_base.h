@@ -89,7 +89,6 @@ protected:
     int32_t sustain_segment_ = 7;
     int32_t end_segment_ = 7;
     int32_t current_segment_ = 7;
-    int32_t segment_count_ = 8;
     bool moving_ = false;
     // Accumulated in double: a float sum drifts visibly over the hundreds of
     // thousands of steps a slow segment takes.

@@ -68,7 +68,6 @@ void ug_envelope_ms::LoadTable(int32_t program) {
     const dsp::SegmentLayout layout = dsp::LayoutOf(*table_);
     end_segment_ = layout.end;
     sustain_segment_ = layout.sustain;
-    segment_count_ = end_segment_ + 1;
 }
 
 void ug_envelope_ms::PrepareSegments() {
