@@ -934,6 +934,13 @@ private:
 
     // "<Class> "label"" and its lines up to "end".
     std::unique_ptr<CDocOb> ObjectBlock(Cursor& head) {
+        // Documents nest no deeper than the reader allows.
+        if (depth_ >= archive::ArchiveReader::kMaxNesting / 2) head.Fail("objects nest too deeply");
+        struct Nest {
+            int& depth;
+            explicit Nest(int& d) : depth(++d) {}
+            ~Nest() { --depth; }
+        } nest(depth_);
         std::string class_name = head.Word();
         std::string label = head.Text();
         head.End();
@@ -1085,6 +1092,7 @@ private:
 
     std::vector<Line> lines_;
     size_t pos_ = 0;
+    int depth_ = 0;
     Deferred deferred_children_;
     std::vector<std::function<void()>> links_;
 };

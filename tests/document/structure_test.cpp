@@ -294,6 +294,92 @@ TEST(Structure, MalformedTreesAreArchiveErrors) {
               std::string::npos);
 }
 
+TEST(Structure, OldConnectionObjectsBecomeConnections) {
+    RegistryScope registry;
+    // A version-44 container whose children hold an old connection object;
+    // the plugs list it too, as files of that time did.
+    FakeObject* line_ptr = nullptr;
+    auto plug_fields = [&](archive::ArchiveWriter& ar, int32_t direction) {
+        ar.WriteShort(0);
+        ar.WriteWideString("");
+        ar.WriteCount(1);
+        ar.WriteObject(line_ptr);
+        ar.WriteWideString(direction == kDirOut ? "out" : "in");
+        ar.WriteInt(direction);
+        ar.WriteInt(kTypeAudio);
+    };
+    FakeObject out_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, kDirOut); });
+    FakeObject in_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, kDirIn); });
+    FakeObject a(CUG::kClass, [&](auto& ar) {
+        ar.WriteInt(71);
+        ar.WriteObject(nullptr);
+        ar.WriteCount(1);
+        ar.WriteObject(&out_plug);
+        ar.WriteWideString("A");
+        ar.WriteWord(0);
+        ar.WriteRect({});
+    });
+    FakeObject b(CUG::kClass, [&](auto& ar) {
+        ar.WriteInt(71);
+        ar.WriteObject(nullptr);
+        ar.WriteCount(1);
+        ar.WriteObject(&in_plug);
+        ar.WriteWideString("B");
+        ar.WriteWord(0);
+        ar.WriteRect({});
+    });
+    FakeObject top(CContainer::kClass, [&](auto& ar) {
+        ar.WriteInt(3);
+        ar.WriteObject(nullptr);
+        ar.WriteCount(0);
+        ar.WriteWideString("Main");
+        ar.WriteWord(0);
+        ar.WriteRect({});
+        ar.WriteInt(3);
+        ar.WriteObject(&a);
+        ar.WriteObject(&b);
+        ar.WriteObject(line_ptr);
+        ar.WriteRect({});
+        ar.WriteRect({});
+        ar.WritePointPair({});
+        ar.WritePointPair({});
+        ar.WriteInt(0);
+    });
+    FakeObject old_line(CLine::kClass, [&](auto& ar) {
+        ar.WriteInt(1);
+        ar.WriteObject(&top);
+        ar.WriteRect({});
+        ar.WriteObject(&out_plug);
+        ar.WriteObject(&in_plug);
+    });
+    line_ptr = &old_line;
+    archive::ArchiveWriter ar;
+    ar.set_version(44);
+    ar.WriteInt(44);
+    ar.WriteWideString("");                // obsolete text
+    ar.WriteRaw(std::vector<uint8_t>(180));  // obsolete blocks
+    ar.WriteWideString("");
+    ar.WriteInt(0);
+    ar.WriteInt(1);
+    ar.WriteObject(&top);
+    CTonelatheDocBase doc;
+    ASSERT_TRUE(doc.ReadDocument(ar.Close())) << doc.error();
+    const auto& children = doc.top_container()->children();
+    ASSERT_EQ(children.size(), 3u);
+    auto* line = dynamic_cast<CLine2*>(children[2].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->type_id(), "BI42");
+    EXPECT_EQ(line->from()->name(), "out");
+    EXPECT_EQ(line->to()->name(), "in");
+    EXPECT_EQ(line->from()->connections(), std::vector<CLine2*>{line});
+    EXPECT_EQ(line->to()->connections(), std::vector<CLine2*>{line});
+    EXPECT_EQ(static_cast<CUG*>(children[0].get())->title(), "B");
+    // Written again, it is a connection of today's class.
+    CTonelatheDocBase again;
+    ASSERT_TRUE(again.ReadDocument(doc.WriteDocument())) << again.error();
+    EXPECT_EQ(again.WriteDocument(), doc.WriteDocument());
+}
+
 TEST(Structure, ControlsKeepStoredIdentifiersAndFillProgramsFromOneValue) {
     RegistryScope registry;
     CTonelatheDocBase doc;

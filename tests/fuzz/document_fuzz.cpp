@@ -1,0 +1,37 @@
+// libFuzzer target over whole patch documents: any bytes must end in a
+// document or a clean refusal, never a crash, a hang or a leak. A document
+// that reads must write back, and what it writes must read again to the
+// same bytes; its text form, when it has one, must build.
+#include <cstddef>
+#include <cstdint>
+
+#include "document/model/patch_text.h"
+#include "platform/messages.h"
+#include "registry/module_registry.h"
+
+namespace {
+// Messages (a refused newer version) must not block or spam the run.
+class QuietSink final : public tl::platform::MessageSink {
+public:
+    void Show(std::string_view, tl::platform::MessageIcon) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static QuietSink sink;
+    static bool ready = [] {
+        tl::platform::SetMessageSink(&sink);
+        tl::AcquireRegistry("", "");
+        return true;
+    }();
+    (void)ready;
+    tl::doc::CTonelatheDocBase doc;
+    if (!doc.ReadDocument({data, size})) return 0;
+    std::vector<uint8_t> written = doc.WriteDocument();
+    tl::doc::CTonelatheDocBase again;
+    if (!again.ReadDocument(written) || again.WriteDocument() != written) __builtin_trap();
+    std::string error;
+    std::string text = tl::doc::DumpPatchText(again, &error);
+    if (!text.empty()) (void)tl::doc::BuildPatchText(text, &error);
+    return 0;
+}
