@@ -13,8 +13,8 @@ namespace tl {
 
 class ug_8_stage : public ug_envelope {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_8_stage>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_8_stage>(); }
     ug_8_stage();
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_8_stage"; }

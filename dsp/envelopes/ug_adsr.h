@@ -11,8 +11,8 @@ namespace tl {
 
 class ug_adsr : public ug_envelope {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_adsr>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_adsr>(); }
     ug_adsr();
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_adsr"; }

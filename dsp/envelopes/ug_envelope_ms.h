@@ -15,8 +15,8 @@ namespace tl {
 
 class ug_envelope_ms : public ug_envelope_base {
 public:
-    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_envelope_ms>(); }
     // Construction.
+    static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_envelope_ms>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_envelope_ms"; }
     void ListInterface(InterfaceList& list) override;
