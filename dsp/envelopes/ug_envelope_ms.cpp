@@ -1,6 +1,7 @@
 #include "dsp/envelopes/ug_envelope_ms.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "document/model/container.h"
 #include "document/model/control.h"
@@ -90,7 +91,10 @@ void ug_envelope_ms::StartSegment(int32_t offset) {
         return;
     }
     const dsp::EnvelopeSegment& s = (*table_)[size_t(current_segment_)];
-    BeginRamp(s.level, s.rate / sample_rate_, overall_streaming, offset);
+    // A zero rate comes from a flat stretch of the drawing, whose length the
+    // table does not keep: it takes one sample, as a level step does.
+    const float rate = s.rate != 0.0f ? s.rate / sample_rate_ : std::numeric_limits<float>::infinity();
+    BeginRamp(s.level, rate, overall_streaming, offset);
 }
 
 void ug_envelope_ms::InputChanged(const UPlug*, int32_t offset) { StartSegment(offset); }

@@ -179,6 +179,24 @@ TEST(Multistage, TablesFromTheDocumentAreSharedByClones) {
     EXPECT_EQ(a->samples, b->samples);
 }
 
+// A flat stretch of the drawing has a zero rate in the table: reached from
+// another level (a new program's sustain), it is one step, not a stall.
+TEST(Multistage, ZeroRateEntryIsOneStep) {
+    Rig rig;
+    const EnvelopeSegments first = {{0.5f, 100.0f, kSegmentOrdinary}, {0.5f, 0.0f, kSegmentSustain}, {0.0f, 5.0f, kSegmentEnd}};
+    const EnvelopeSegments second = {{0.5f, 100.0f, kSegmentOrdinary}, {0.7f, 0.0f, kSegmentSustain}, {0.0f, 5.0f, kSegmentEnd}};
+    ug_envelope_ms* env = AddMultistage(rig, {first, second});
+    rig.Gate(env, ug_envelope_ms::kGate, 0, -1);
+    Sink* out = rig.Listen(env, ug_envelope_ms::kSignalOut);
+    rig.Start();
+    rig.Run(1024);
+    ASSERT_EQ(out->samples.back(), 0.5f);
+    env->PostProgramChange(1100, 1);
+    rig.Run(1024);
+    EXPECT_EQ(out->samples[1099], 0.5f);
+    EXPECT_EQ(out->samples[1100], 0.7f);
+}
+
 // The quick release works the same on table envelopes.
 TEST(Multistage, QuickRelease) {
     Rig rig;
