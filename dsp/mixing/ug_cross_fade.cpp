@@ -45,7 +45,8 @@ void ug_cross_fade::OnPlugStateChange(SampleTime time, Link* link, int32_t statu
     } else {
         static_countdown = BlockSize();
         SetRoutine(&ug_cross_fade::ConstantRoutine);
-        out_status = std::max({a->status, b->status, mix->status});
+        // Whatever changed (an input, "Mix" or "Fade Law") moves the constant.
+        out_status = std::max({a->status, b->status, status});
     }
     SendStatus(GetPlug(kSignalOut), time, out_status);
 }

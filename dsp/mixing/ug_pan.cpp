@@ -67,7 +67,8 @@ void ug_pan::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
         static_countdown = BlockSize();
         SetRoutine(&ug_pan::ConstantRoutine);
     }
-    const int32_t out_status = std::max({input->status, pan->status, volume->status});
+    // The changed plug counts too: a new "Fade Law" moves a constant output.
+    const int32_t out_status = std::max({input->status, pan->status, volume->status, status});
     SendStatus(GetPlug(kLeftOut), time, out_status);
     SendStatus(GetPlug(kRightOut), time, out_status);
 }

@@ -40,7 +40,9 @@ void ug_vca::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
     const float volume_now = CurrentSample(volume);
     gain_ = float(dsp::VcaGain(curve, volume_now));
 
-    int32_t out_status = std::max(signal->status, volume->status);
+    // A new "Response Curve" changes a constant output too: it counts as an
+    // input that took a new value.
+    int32_t out_status = std::max({signal->status, volume->status, status});
     const bool signal_silent = signal->status != ST_RUN && CurrentSample(signal) == 0.0f;
     const bool volume_silent =
         volume->status != ST_RUN && (curve == dsp::VcaCurve::kLinear ? volume_now == 0.0f : volume_now <= 0.0f);

@@ -93,6 +93,23 @@ TEST(VcaStatus, SilentStaticVolumeGivesAConstantAndIdles) {
     EXPECT_TRUE(vca->idle);
 }
 
+TEST(VcaStatus, ACurveChangeReachesTheModulesDownstream) {
+    // Everything static: a new curve changes the VCA's constant, and the
+    // module reading it must hear of it.
+    Graph g(kRate);
+    ug_base* vca = g.Add("VCA", 10);
+    ug_base* reader = g.Add("Level Adj", 0);
+    Graph::Wire(vca, 2, reader, 0);
+    Graph::Set(reader, 1, "10");
+    Graph::Set(vca, 0, "5");
+    Graph::Set(vca, 1, "5");
+    Graph::Set(vca, 3, "2");  // linear: 0.25
+    g.Start();
+    EXPECT_NEAR(g.Render(reader, 2, 256).back(), 0.5f * 0.5f, 1e-6f);
+    Graph::Set(vca, 3, "0");  // decibel: 5 V is -2.5 bels
+    EXPECT_NEAR(g.Render(reader, 2, 256).back(), 0.5 * std::pow(10.0, -2.5), 1e-7);
+}
+
 TEST(PanGain, MatchesTheFadeLaws) {
     struct Case {
         const char* law;
