@@ -82,6 +82,7 @@ void CheckStructure(const CContainer& top) {
 }  // namespace
 
 struct CTonelatheDocBase::Contents {
+    bool refused = false;  // written by a newer release
     uint32_t version = 0;
     DocumentHeader header;
     std::vector<std::unique_ptr<imbedded_file>> embedded_files;
@@ -138,7 +139,7 @@ bool CTonelatheDocBase::ReadFrom(archive::ArchiveReader& ar) {
     try {
         Contents contents;
         ReadContents(ar, contents);
-        if (contents.version == 0) return false;  // refused
+        if (contents.refused) return false;
         contents.unowned = ar.Commit();
         Adopt(std::move(contents));
         return true;
@@ -155,7 +156,7 @@ void CTonelatheDocBase::ReadContents(archive::ArchiveReader& ar, Contents& into)
     if (v > kNewestVersionWord) {
         platform::Messages().Show(NewerVersionMessage(v), platform::MessageIcon::Information);
         error_ = "the document was written by a newer release";
-        into.version = 0;
+        into.refused = true;
         return;
     }
     ar.set_version(v);

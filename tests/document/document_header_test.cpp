@@ -30,7 +30,7 @@ TEST_P(DocumentVersions, ReadsAndWritesBackByteIdentical) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AcrossGates, DocumentVersions,
-                         ::testing::Values(5u, 7u, 9u, 12u, 16u, 25u, 30u, 36u, 40u, 44u, 47u, 50u, 55u, 56u, 58u,
+                         ::testing::Values(0u, 5u, 7u, 9u, 12u, 16u, 25u, 30u, 36u, 40u, 44u, 47u, 50u, 55u, 56u, 58u,
                                            62u, 64u, 68u, 69u, 71u, 79u, 83u, 84u, 86u, 94300u, 94400u, 94720u));
 
 // Which header fields a document of each version carries, and the defaults
