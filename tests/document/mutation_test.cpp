@@ -6,6 +6,8 @@
 #include <random>
 
 #include "document/model/patch_text.h"
+#include "engine/construction/engine_builder.h"
+#include "engine/tl_audio_master.h"
 #include "document_test_support.h"
 #include "platform/messages.h"
 
@@ -62,6 +64,73 @@ TEST(DocumentMutation, DamagedDocumentsReadOrFailCleanlyAndWriteBackStably) {
     // Both outcomes occur, so the run reaches past the first fields.
     EXPECT_GT(read, 50);
     EXPECT_GT(refused, 50);
+}
+
+// A small patch the engine can build: adders in a row inside the patch
+// container, out through its wall.
+const char* kPlayablePatch = R"(version 94720
+top CContainer "Main"
+  CContainer "Patch"
+    plug io 0 name "Out" value "0" word 1 link inside "IO Mod"."Out"
+    plug io 0 name "Spare" value "0" word 2
+    plug plain 1 value "6"
+    plug plain 2 value "0"
+    CUG "First"
+      type "BI71"
+      plug plain 0 value "0"
+      plug plain 1 value "0"
+    end
+    CUG "Second"
+      type "BI71"
+      plug plain 0 value "0"
+      plug plain 1 value "0"
+    end
+    CUG "IO Mod"
+      type "BI4"
+      plug io 0 name "Out" value "0" word 0 link outside."Out"
+      plug io 0 name "Spare" value "0" word 2
+    end
+    connect "First"."Out" -> "Second"."In"
+    connect "Second"."Out" -> "IO Mod"."Out"
+  end
+  CUG "Host"
+    type "BI71"
+    plug plain 0 value "0"
+    plug plain 1 value "0"
+  end
+  connect "Patch"."Out" -> "Host"."In"
+end
+)";
+
+TEST(DocumentMutation, DamagedPlayablePatchesBuildAnEngineOrAreRefused) {
+    RegistryScope registry;
+    platform::CapturingMessageSink messages;
+    std::string error;
+    auto patch = BuildPatchText(kPlayablePatch, &error);
+    ASSERT_NE(patch, nullptr) << error;
+    std::vector<uint8_t> original = patch->WriteDocument();
+    std::mt19937 rng(5);
+    int rendered = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> damaged = i == 0 ? original : Mutate(original, rng);
+        CTonelatheDocBase doc;
+        if (!doc.ReadDocument(damaged) || doc.top_container() == nullptr) continue;
+        TlAudioMaster master(nullptr, *CurrentRegistry());
+        master.ChooseBlockSize(64);
+        master.SetSampleRate(44100.0f);
+        try {
+            EngineBuilder builder(master, nullptr);
+            std::unique_ptr<ug_container> root = builder.BuildTree(*doc.top_container());
+            master.Start(root.get());
+            master.SetRunning(true);
+            for (int block = 0; block < 4; ++block) master.ProcessBlock(64);
+            master.SetRunning(false);
+            ++rendered;
+        } catch (const std::exception&) {
+        }
+    }
+    (void)messages.Taken();
+    EXPECT_GT(rendered, 1);
 }
 
 }  // namespace

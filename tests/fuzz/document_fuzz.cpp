@@ -1,11 +1,14 @@
 // libFuzzer target over whole patch documents: any bytes must end in a
 // document or a clean refusal, never a crash, a hang or a leak. A document
 // that reads must write back, and what it writes must read again to the
-// same bytes; its text form, when it has one, must build.
+// same bytes; its text form, when it has one, must build; and the engine
+// built from it either refuses with an exception or renders a few blocks.
 #include <cstddef>
 #include <cstdint>
 
 #include "document/model/patch_text.h"
+#include "engine/construction/engine_builder.h"
+#include "engine/tl_audio_master.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
 
@@ -33,5 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     std::string text = tl::doc::DumpPatchText(again, &error);
     if (!text.empty()) (void)tl::doc::BuildPatchText(text, &error);
+    if (again.top_container() == nullptr) return 0;
+    tl::TlAudioMaster master(nullptr, *tl::CurrentRegistry());
+    master.ChooseBlockSize(64);
+    master.SetSampleRate(44100.0f);
+    try {
+        tl::EngineBuilder builder(master, nullptr);
+        std::unique_ptr<tl::ug_container> root = builder.BuildTree(*again.top_container());
+        master.Start(root.get());
+        master.SetRunning(true);
+        for (int block = 0; block < 4; ++block) master.ProcessBlock(64);
+        master.SetRunning(false);
+    } catch (const std::exception&) {
+        // A patch the engine cannot play is refused, which is fine here.
+    }
     return 0;
 }
