@@ -111,6 +111,32 @@ std::unique_ptr<ug_base> ug_base::Clone() {
     return c;
 }
 
+void ug_base::CloneConnections(const ug_base& model, const CUGLookupList& clones) {
+    const int32_t count = std::min(PlugCount(), model.PlugCount());
+    for (int32_t i = 0; i < count; ++i) {
+        const UPlug& model_plug = *model.plugs[size_t(i)];
+        UPlug* mine = plugs[size_t(i)].get();
+        // Connect may insert adders and so add links: work from a copy.
+        const std::vector<Link*> links = model_plug.links;
+        for (const Link* link : links) {
+            if (link->source == &model_plug) {
+                const UPlug* to = link->destination;
+                ug_base* to_clone = clones.CloneOf(to->owner);
+                UPlug* destination = to_clone ? to_clone->GetPlug(to->owner->IndexOf(to)) : link->destination;
+                if (destination) Connect(mine, destination);
+            } else if (link->destination == &model_plug && !clones.CloneOf(link->source->owner)) {
+                Connect(link->source, mine);
+            }
+        }
+    }
+}
+
+int32_t ug_base::IndexOf(const UPlug* plug) const {
+    for (size_t i = 0; i < plugs.size(); ++i)
+        if (plugs[i].get() == plug) return int32_t(i);
+    return -1;
+}
+
 void ug_base::Connect(UPlug* source, UPlug* destination) {
     source = source->Final();
     destination = destination->Final();

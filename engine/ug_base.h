@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/event_processor.h"
@@ -28,6 +29,23 @@ class ug_base;
 class ug_container;
 
 using ProcessRoutine = void (ug_base::*)(int32_t buffer_offset, int32_t sample_count);
+
+// Construction: voice 0's modules paired with their clones in the voice being
+// made, so clones can be wired to each other.
+class CUGLookupList {
+public:
+    void Add(const ug_base* model, ug_base* clone) { pairs_.emplace_back(model, clone); }
+    // The clone of model, or nullptr if model was not cloned.
+    ug_base* CloneOf(const ug_base* model) const {
+        for (const auto& [m, c] : pairs_)
+            if (m == model) return c;
+        return nullptr;
+    }
+    const std::vector<std::pair<const ug_base*, ug_base*>>& pairs() const { return pairs_; }
+
+private:
+    std::vector<std::pair<const ug_base*, ug_base*>> pairs_;
+};
 
 // Bits of EventProcessor::flags on modules.
 enum : uint32_t {
@@ -74,6 +92,11 @@ public:
     // A clone for another voice: same class, plugs and blocks, order and
     // owner; the new module follows this one in the clone chain.
     virtual std::unique_ptr<ug_base> Clone();
+    // Wires this clone the way model (the voice-0 module it was cloned from)
+    // is wired: to the clones of polyphonic neighbours, to the shared ones
+    // themselves. Links between two polyphonic modules are made from the
+    // source's side. Plugs match by index.
+    virtual void CloneConnections(const ug_base& model, const CUGLookupList& clones);
     // Connects an output to an input (either may be redirected). A second
     // source on an ordinary audio or MIDI input inserts an adder from the
     // registry into the container.
@@ -85,6 +108,8 @@ public:
 
     UPlug* GetPlug(int32_t index) const;
     UPlug* GetPlugByName(std::string_view name);
+    // Position of one of this module's plugs, -1 if it is not one.
+    int32_t IndexOf(const UPlug* plug) const;
     int32_t PlugCount() const { return int32_t(plugs.size()); }
 
     // --- Opening and closing (construction / engine stop) ----------------

@@ -1,5 +1,8 @@
 #include "engine/ug_container.h"
 
+#include <algorithm>
+
+#include "engine/midi/ug_notesource.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_io_mod.h"
 
@@ -25,8 +28,10 @@ void ug_container::ListInterface(InterfaceList& list) {
 
 ug_base* ug_container::AddModule(std::unique_ptr<ug_base> module) {
     module->container = this;
-    voices.back()->modules.push_back(std::move(module));
-    return voices.back()->modules.back().get();
+    Voice& voice = *voices.back();
+    if (!voice.note_source && dynamic_cast<ug_notesource*>(module.get())) voice.note_source = module.get();
+    voice.modules.push_back(std::move(module));
+    return voice.modules.back().get();
 }
 
 ug_base* ug_container::ParameterHolder() {
@@ -41,27 +46,142 @@ ug_base* ug_container::ParameterHolder() {
     return voices.front()->modules.back().get();
 }
 
+int32_t ug_container::VoiceLimit() const { return std::clamp<int32_t>(polyphony, 1, kMaxPolyphony); }
+
+int32_t ug_container::CloneVoice() {
+    Voice& model = *voices.front();
+    auto voice = std::make_unique<Voice>(int32_t(voices.size()));
+    CUGLookupList clones;
+    for (auto& m : model.modules) {
+        if (!(m->flags & UG_POLYPHONIC)) continue;
+        std::unique_ptr<ug_base> c = m->Clone();
+        c->SetFlag(UG_POLYPHONIC, true);
+        if (m.get() == model.note_source) {
+            voice->note_source = c.get();
+            // The prototype hands notes to its clones as events dated now:
+            // it must run before them in every slice, even after it slept
+            // and rejoined the run list behind them.
+            c->sort_order = m->sort_order - 1;
+        }
+        clones.Add(m.get(), c.get());
+        voice->modules.push_back(std::move(c));
+    }
+    for (const auto& [model_module, clone] : clones.pairs()) clone->CloneConnections(*model_module, clones);
+    voices.push_back(std::move(voice));
+    return voices.back()->index;
+}
+
 void ug_container::Open() {
     ug_base::Open();
     SetRoutine(&ug_container::IdleRoutine);
-    for (auto& voice : voices) {
-        for (auto& m : voice->modules) {
-            m->master = master;
-            m->voice_index = voice->index;
-            m->Open();
-        }
-        voice->open = true;
-        voice->suspended = false;
-    }
+    for (auto& voice : voices) voice->OpenVoice(master);
 }
 
 void ug_container::Close() {
-    for (auto& voice : voices) {
-        if (!voice->open) continue;
-        for (auto& m : voice->modules) m->Close();
-        voice->open = false;
-    }
+    for (auto& voice : voices)
+        if (voice->open) voice->CloseVoice();
     ug_base::Close();
+}
+
+// --- Voice allocation (audio thread) ----------------------------------------
+
+int32_t ug_container::NoteOn(SampleTime time, int32_t channel, int32_t note, int32_t velocity, int32_t requested) {
+    int32_t v = 0;
+    if (requested >= 0) {
+        v = requested;
+    } else if (voices.front()->note != Voice::kNeverPlayed) {
+        Voice* oldest_start = nullptr;
+        Voice* oldest_release = nullptr;
+        // From the last voice: on equal times the higher index wins.
+        for (auto it = voices.rbegin(); it != voices.rend(); ++it) {
+            Voice& voice = **it;
+            if (voice.channel == channel && voice.note == note && !voice.stolen && !voice.suspended) {
+                // The same key again: the old instance fades out at once.
+                voice.stolen = true;
+                if (voice.held) {
+                    voice.held = false;
+                    voice.sustained = false;
+                    voice.release_time = time;
+                }
+                SendToVoice(voice, time, UET_NOTE_STOLEN, channel, note, 64);
+            }
+            if (!oldest_start || voice.start_time < oldest_start->start_time) oldest_start = &voice;
+            if (!voice.held && (!oldest_release || voice.release_time < oldest_release->release_time))
+                oldest_release = &voice;
+        }
+        // Voices are all built at construction: a free or released one is
+        // reused, otherwise the longest-held note is stolen.
+        v = (oldest_release ? oldest_release : oldest_start)->index;
+    }
+    if (v < 0 || v >= int32_t(voices.size())) v = 0;
+
+    Voice& voice = *voices[size_t(v)];
+    voice.note = int16_t(note);
+    voice.channel = int16_t(channel);
+    voice.start_time = 0;
+    voice.release_time = 0;
+    voice.held = true;
+    voice.stolen = false;
+    voice.sustained = false;
+    if (voice.suspended) voice.ResumeVoice();
+    if (voice.note_source) {
+        voice.start_time = time;
+        SendToVoice(voice, time, UET_NOTE_ON, channel, note, velocity);
+    }
+    return v;
+}
+
+void ug_container::NoteOff(SampleTime time, int32_t channel, int32_t note, int32_t velocity) {
+    if (note == kAllNotes) {
+        for (auto& voice : voices)
+            if (voice->held) Release(*voice, time);
+        return;
+    }
+    for (auto it = voices.rbegin(); it != voices.rend(); ++it) {
+        Voice& voice = **it;
+        if (voice.held && voice.channel == channel && voice.note == note) {
+            Release(voice, time);
+            return;
+        }
+    }
+}
+
+void ug_container::HoldForSustain(int32_t channel, int32_t note) {
+    for (auto it = voices.rbegin(); it != voices.rend(); ++it) {
+        Voice& voice = **it;
+        if (voice.held && !voice.sustained && voice.channel == channel && voice.note == note) {
+            voice.sustained = true;
+            return;
+        }
+    }
+}
+
+void ug_container::ReleaseSustained(SampleTime time, int32_t channel) {
+    for (auto& voice : voices)
+        if (voice->sustained && voice->channel == channel) Release(*voice, time);
+}
+
+int32_t ug_container::AwakeVoiceCount() const {
+    int32_t n = 0;
+    for (const auto& voice : voices)
+        if (voice->open && !voice->suspended) ++n;
+    return n;
+}
+
+void ug_container::Release(Voice& voice, SampleTime time) {
+    voice.held = false;
+    voice.sustained = false;
+    voice.release_time = time;
+    SendToVoice(voice, time, UET_NOTE_OFF, voice.channel, voice.note, 0);
+}
+
+void ug_container::SendToVoice(Voice& voice, SampleTime time, int32_t kind, int32_t channel, int32_t note,
+                               int32_t velocity) {
+    if (!voice.note_source) return;
+    ug_event* e = voice.note_source->NewEvent(time, kind, channel, note);
+    if (!e) return;
+    e->velocity = velocity;
+    voice.note_source->AddEventWaking(e);
 }
 
 }  // namespace tl

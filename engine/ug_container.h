@@ -1,7 +1,9 @@
 // A container module: the owner of the modules built inside it, in voices.
-// Voice 0 holds the modules as built; the container opens and closes every
-// module of every voice. As a module it has the container's boundary plugs
-// and does nothing per sample.
+// Voice 0 holds the modules as built; a container with a polyphonic note
+// source gets further voices cloned from voice 0 at construction, and its
+// prototype note source (voice 0's) hands notes to voices through NoteOn and
+// NoteOff. As a module it has the container's boundary plugs and does nothing
+// per sample.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +12,19 @@
 #include <vector>
 
 #include "engine/ug_base.h"
+#include "engine/voice.h"
 
 namespace tl {
 
 class ug_io_mod;
 
-class Voice {
-public:
-    // Construction.
-    explicit Voice(int32_t index) : index(index) {}
-    std::vector<std::unique_ptr<ug_base>> modules;
-    ug_base* note_source = nullptr;
-    int32_t index;
-    bool open = false;
-    bool suspended = false;
-};
-
 class ug_container : public ug_base {
 public:
+    // Largest "Polyphony" a document may ask for.
+    static constexpr int16_t kMaxPolyphony = 200;
+    // Note number that NoteOff takes for "every note".
+    static constexpr int32_t kAllNotes = -1;
+
     ug_container();
     ~ug_container() override;
 
@@ -40,14 +37,40 @@ public:
     // Construction: the IO module of voice 0 that carries hidden parameter
     // plugs, created on first use.
     ug_base* ParameterHolder();
+    // Construction: a new voice whose per-note modules are clones of voice
+    // 0's, wired the same way; returns its index.
+    int32_t CloneVoice();
+    // Construction: "Polyphony" limited to 1..kMaxPolyphony.
+    int32_t VoiceLimit() const;
 
     // Construction / engine stop: every module of every voice.
     void Open() override;
     void Close() override;
 
+    // Audio thread (the prototype note source, while handling its events):
+    // gives the note a voice and sends it a note-on at `time`. requested >= 0
+    // forces that voice (mono mode, drum voices). Returns the voice's index.
+    int32_t NoteOn(SampleTime time, int32_t channel, int32_t note, int32_t velocity, int32_t requested);
+    // Audio thread: releases the held voice playing this note, or every held
+    // voice for kAllNotes.
+    void NoteOff(SampleTime time, int32_t channel, int32_t note, int32_t velocity);
+    // Audio thread: the sustain pedal keeps this note's voice held.
+    void HoldForSustain(int32_t channel, int32_t note);
+    // Audio thread: the pedal is up; releases the voices it kept on channel.
+    void ReleaseSustained(SampleTime time, int32_t channel);
+    // Any thread that owns the engine (audio thread, or tests with the engine
+    // stopped): voices whose modules are awake.
+    int32_t AwakeVoiceCount() const;
+
     std::vector<std::unique_ptr<Voice>> voices;
     int16_t polyphony = 6;
     bool midi_automation = false;
+
+private:
+    void Release(Voice& voice, SampleTime time);
+    // Queues a voice note event (kind, channel, note, velocity) on the voice's
+    // note source. A full event pool drops it (counted by the pool).
+    void SendToVoice(Voice& voice, SampleTime time, int32_t kind, int32_t channel, int32_t note, int32_t velocity);
 };
 
 }  // namespace tl

@@ -26,6 +26,15 @@ enum : int32_t {
     UET_FIRST_MODULE_KIND = 7,
 };
 
+// Voice note events, sent by a container to a voice's note source.
+enum : int32_t {
+    UET_NOTE_ON = 7,           // param1 channel, param2 note, velocity
+    UET_NOTE_OFF = 8,          // param1 channel, param2 note
+    UET_NOTE_STOLEN = 9,       // param1 channel, param2 note, velocity (64)
+    UET_PITCH_BEND = 10,       // param1 signed bend, -8192 to 8191
+    UET_CHANNEL_PRESSURE = 11, // param1 pressure 0-127
+};
+
 // Member routine of a module, scheduled with UET_RUN_FUNCTION.
 using EventRoutine = void (ug_base::*)();
 // Routine run by the master with UET_IO_FUNC.
@@ -36,6 +45,7 @@ struct ug_event {
     int32_t kind = 0;
     int32_t param1 = 0;
     int32_t param2 = 0;
+    int32_t velocity = 0;        // voice note events
     Link* link = nullptr;        // UET_STAT_CHANGE: the link whose source changed
     Voice* voice = nullptr;      // UET_SUSPEND
     ug_base* target = nullptr;   // UET_IO_FUNC

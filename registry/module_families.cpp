@@ -8,6 +8,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
+    RegisterPolyphonyModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);

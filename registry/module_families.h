@@ -26,6 +26,8 @@ void RegisterFilterModules(ModuleRegistry& registry);
 void RegisterMixingModules(ModuleRegistry& registry);
 // "ADSR", "8 Stage Env", "Multistage Env" (dsp/envelopes/envelope_modules.cpp).
 void RegisterEnvelopeModules(ModuleRegistry& registry);
+// "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
+void RegisterPolyphonyModules(ModuleRegistry& registry);
 
 // "Container" (engine/construction/construction_modules.cpp).
 void RegisterConstructionModules(ModuleRegistry& registry);

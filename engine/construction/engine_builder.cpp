@@ -10,6 +10,7 @@
 #include "document/model/plug.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
+#include "engine/polyphony/polyphony_analysis.h"
 #include "engine/tl_audio_master.h"
 #include "registry/module_info.h"
 
@@ -198,6 +199,7 @@ void EngineBuilder::PrepareTree(ug_container& container) {
         for (auto& m : voice->modules)
             if (auto* c = dynamic_cast<ug_container*>(m.get())) inner.push_back(c);
     for (ug_container* c : inner) PrepareTree(*c);
+    AnalysePolyphony(container);
     BridgeBorder(container);
 }
 
@@ -311,6 +313,7 @@ void EngineBuilder::CreateVoices(ug_container& container) {
         for (auto& m : voice->modules)
             if (auto* c = dynamic_cast<ug_container*>(m.get())) CreateVoices(*c);
     }
+    CreateVoiceClones(container);
 }
 
 ug_base* EngineBuilder::AddModule(ug_container& container, std::unique_ptr<ug_base> m, bool note_source) {

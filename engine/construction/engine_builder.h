@@ -55,14 +55,16 @@ public:
     std::unique_ptr<ug_base> BuildModule(const doc::CUG& module);
     // Builds the children of d into target (see BuildTree).
     void BuildChildren(const doc::CContainer& d, ug_container& target);
-    // Makes every connection through a container border direct, innermost
+    // Analyses the polyphony of every container with a note source and makes
+    // every connection through a container border direct, innermost
     // containers first.
     void PrepareTree(ug_container& container);
     // Gives every module of the tree an order higher than every module it
     // feeds (sinks 0, then +4 per step, +200 for modules that sort early).
     // Throws TlException(kFeedback) on a loop.
     static void ComputeSortOrders(ug_container& root);
-    // Sorts each voice's modules by ascending order, in every container.
+    // Sorts each voice's modules by ascending order, in every container, then
+    // clones the voices of containers with a polyphonic note source.
     static void CreateVoices(ug_container& container);
 
     // Appends m to the container's newest voice; a second note source in one

@@ -1,0 +1,118 @@
+// A polyphonic patch document built into an engine by the construction code
+// and played through the host IO modules, as the plug-in does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/construction/sound_engine.h"
+#include "engine/hostio/host_audio_port.h"
+#include "engine/hostio/ug_vst_in.h"
+#include "engine/hostio/ug_vst_out.h"
+#include "tests/dsp/signal_analysis.h"
+#include "tests/polyphony/poly_rig.h"
+#include "tests/shell/patch_maker.h"
+
+namespace tl::test {
+namespace {
+
+class Port : public HostAudioPort {
+public:
+    void AttachInput(ug_vst_in* m) override { in = m; }
+    void AttachOutput(ug_vst_out* m) override { out = m; }
+    void DetachInput(ug_vst_in* m) override {
+        if (in == m) in = nullptr;
+    }
+    void DetachOutput(ug_vst_out* m) override {
+        if (out == m) out = nullptr;
+    }
+    ug_vst_in* in = nullptr;
+    ug_vst_out* out = nullptr;
+};
+
+doc::CPlug2* BorderPlug(doc::CContainer& c, int32_t datatype, int32_t direction) {
+    for (const auto& plug : c.plugs())
+        if (!plug->is_spare() && plug->datatype() == datatype && plug->direction() == direction) return plug.get();
+    return nullptr;
+}
+
+// Patch: MIDI -> [Synth: Midi to CV -> Oscillator (sine) -> VCA <- ADSR] -> host.
+struct SynthDocument {
+    SynthDocument() {
+        synth = static_cast<doc::CContainer*>(p.Add("Container"));
+        synth->FindPlug("Polyphony")->set_value("4");
+        doc::CUG* io = PatchMaker::Add(*synth, "IO Mod");
+        notes = PatchMaker::Add(*synth, "Midi to CV");
+        doc::CUG* osc = PatchMaker::Add(*synth, "Oscillator");
+        doc::CUG* adsr = PatchMaker::Add(*synth, "ADSR");
+        doc::CUG* vca = PatchMaker::Add(*synth, "VCA");
+        PatchMaker::Wire(PatchMaker::Spare(*io), PatchMaker::Plug(*notes, "MIDI In"));
+        PatchMaker::Wire(PatchMaker::Plug(*notes, "Pitch"), PatchMaker::Plug(*osc, "Pitch"));
+        PatchMaker::Wire(PatchMaker::Plug(*notes, "Gate"), PatchMaker::Plug(*adsr, "Gate"));
+        PatchMaker::Wire(PatchMaker::Plug(*osc, "Audio Out"), PatchMaker::Plug(*vca, "Signal"));
+        PatchMaker::Wire(PatchMaker::Plug(*adsr, "Signal Out"), PatchMaker::Plug(*vca, "Volume"));
+        PatchMaker::Wire(PatchMaker::Plug(*vca, "Output"), PatchMaker::Spare(*io));
+        PatchMaker::Plug(*osc, "Waveform").set_value("0");
+        PatchMaker::Plug(*adsr, "Attack").set_value("0");
+        PatchMaker::Plug(*adsr, "Decay").set_value("0");
+        PatchMaker::Plug(*adsr, "Sustain").set_value("10");
+        PatchMaker::Plug(*adsr, "Release").set_value("0");
+        PatchMaker::Plug(*vca, "Response Curve").set_value("2");
+        p.FromHost(*BorderPlug(*synth, doc::kTypeMidi, doc::kDirIn));
+        p.ToHost(*BorderPlug(*synth, doc::kTypeAudio, doc::kDirOut));
+
+        // The host's ends, as the plug-in places them.
+        doc::CUG* host_out = PatchMaker::Add(*p.top(), "VST Output");
+        doc::CUG* host_in = PatchMaker::Add(*p.top(), "VST Input");
+        PatchMaker::Wire(*host_in->FindPlug("MIDI Out"), *BorderPlug(*p.patch, doc::kTypeMidi, doc::kDirIn));
+        PatchMaker::Wire(*BorderPlug(*p.patch, doc::kTypeAudio, doc::kDirOut), *host_out->plugs().back());
+    }
+    RegistryUse registry;
+    PatchMaker p;
+    doc::CContainer* synth;
+    doc::CUG* notes;
+};
+
+TEST(DocumentPlay, ChordFromTheHostPlaysThreeVoicesAndTheyGoBackToSleep) {
+    SynthDocument d;
+    Port port;
+    auto engine = SoundEngine::Start(*d.p.top(), *CurrentRegistry(), nullptr, &port, {512, 44100.f});
+    ASSERT_TRUE(port.in && port.out);
+    auto* synth = dynamic_cast<ug_container*>(engine->builder().EngineModuleOf(d.synth));
+    ASSERT_NE(synth, nullptr);
+    ASSERT_EQ(synth->voices.size(), 4u);
+
+    const int32_t block = 512, blocks = 2 * 44100 / block;
+    std::vector<float> out(size_t(blocks) * size_t(block));
+    std::vector<float> channel(static_cast<size_t>(block));
+    auto play = [&](int32_t b) {
+        float* outs[] = {channel.data()};
+        port.in->SetHostPointers(nullptr, 0);
+        port.out->SetHostPointers(outs, 1, true);
+        const SampleTime start = engine->master().SampleClock();
+        if (b == 2)
+            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start + 100, poly_test::NoteOnMsg(note, 100));
+        if (b == blocks - 20)
+            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start, poly_test::NoteOffMsg(note));
+        port.in->WakeMidiReceivers();
+        engine->master().ProcessBlock(block);
+        std::copy(channel.begin(), channel.end(), out.begin() + b * block);
+    };
+    for (int32_t b = 0; b < blocks - 20; ++b) play(b);
+    EXPECT_EQ(synth->AwakeVoiceCount(), 3);
+    const size_t from = 8192, to = size_t((blocks - 20) * block);
+    for (double hz : {261.63, 329.63, 392.00}) {
+        double best = 0, best_hz = 0;
+        for (double f = hz - 2; f <= hz + 2; f += 0.01) {
+            const double a = std::abs(dsp::testing::ToneAt(out, from, to, f, 44100.0));
+            if (a > best) best = a, best_hz = f;
+        }
+        EXPECT_NEAR(best_hz, hz, 0.5);
+        EXPECT_NEAR(best, 0.5, 0.02) << hz;
+    }
+    for (int32_t b = blocks - 20; b < blocks; ++b) play(b);
+    EXPECT_EQ(synth->AwakeVoiceCount(), 0);
+}
+
+}  // namespace
+}  // namespace tl::test
