@@ -172,7 +172,9 @@ public:
     int64_t Integer(int64_t lo, int64_t hi) {
         std::string w = Word();
         char* end = nullptr;
-        long long v = std::strtoll(w.c_str(), &end, 0);
+        // Decimal, or hexadecimal after 0x; a leading zero is not octal.
+        bool hex = w.rfind("0x", 0) == 0 || w.rfind("-0x", 0) == 0;
+        long long v = std::strtoll(w.c_str(), &end, hex ? 16 : 10);
         if (w.empty() || *end != 0 || v < lo || v > hi) Fail("'" + w + "' is not a number in " + Num(lo) + ".." + Num(hi));
         return v;
     }

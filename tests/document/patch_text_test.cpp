@@ -50,6 +50,8 @@ TEST(PatchText, CommentsAndMistakes) {
 version 94720
 header
   product "Tiny"   # shown to the host
+  plugin-flags 0x3
+  program-count 010
 end
 top CContainer "Main"
   CUG "A"
@@ -68,6 +70,8 @@ end
     auto doc = BuildPatchText(text, &error);
     ASSERT_NE(doc, nullptr) << error;
     EXPECT_EQ(doc->header.product_text, "Tiny");
+    EXPECT_EQ(doc->header.plugin_flags, 3);
+    EXPECT_EQ(doc->header.program_count, 10);  // decimal, not octal
     ASSERT_EQ(doc->top_container()->children().size(), 3u);
     auto* b = static_cast<CUG*>(doc->top_container()->children()[1].get());
     EXPECT_EQ(b->title(), "B");
