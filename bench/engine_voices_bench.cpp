@@ -4,7 +4,7 @@
 // beside one whose single voice sleeps.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <map>
 
 #include "tests/polyphony/poly_rig.h"
@@ -41,12 +41,12 @@ struct VoicePatch {
         rig.Set(rig.notes, "Channel", "-1");
         rig.Start();
     }
+    // Per-block and per-voice-sample figures from the process's CPU time, so
+    // that other work on the machine does not count.
     void Measure(benchmark::State& state, int64_t voices) {
-        const auto begin = std::chrono::steady_clock::now();
+        const std::clock_t begin = std::clock();
         for (auto _ : state) rig.master->ProcessBlock(kHostBlock);
-        const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                                      begin)
-                                     .count());
+        const double ns = double(std::clock() - begin) * 1e9 / double(CLOCKS_PER_SEC);
         const double blocks = double(state.iterations());
         state.counters["ns_per_host_block"] = ns / blocks;
         if (voices > 0) state.counters["ns_per_voice_sample"] = ns / (blocks * double(voices) * kHostBlock);
