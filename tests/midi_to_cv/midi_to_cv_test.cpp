@@ -152,5 +152,22 @@ TEST(MidiToCv, ChannelPressureRampsTheAftertouchOfTheChannelsVoices) {
     EXPECT_NEAR(touch[1999], 1.0f, 1e-6);
 }
 
+TEST(MidiToCv, MonoModeVelocityMovesOnASmoothRampSizedByTheStep) {
+    CvPatch patch(64, 2000);
+    patch.rig.Set(patch.rig.notes, "Mono Mode", "1");
+    patch.rig.Start();
+    const SampleTime on = 500;
+    patch.rig.Render(2000, 64, {{on, NoteOnMsg(60, 127)}});
+    const auto& velocity = patch.Out("Velocity");
+    // From 0 to 10 V: (1 + 1) * 60 samples on 3u^2 - 2u^3.
+    auto curve = [](double u) { return 3 * u * u - 2 * u * u * u; };
+    EXPECT_EQ(velocity[on - 1], 0.0f);
+    EXPECT_NEAR(velocity[on], curve(1.0 / 120), 1e-6);
+    EXPECT_NEAR(velocity[on + 29], curve(0.25), 1e-6);
+    EXPECT_NEAR(velocity[on + 59], 0.5, 1e-6);
+    EXPECT_EQ(velocity[on + 119], 1.0f);
+    EXPECT_EQ(velocity[1999], 1.0f);
+}
+
 }  // namespace
 }  // namespace tl::poly_test

@@ -198,5 +198,19 @@ TEST(Polyphony, ReleasedVoiceSleepsOnceItsSoundHasStoppedAndTheRunListShrinksBac
     }
 }
 
+TEST(Polyphony, AVoiceWhoseOutputKeepsStreamingIsNeverSuspended) {
+    PolyRig rig(64, 2);
+    ug_base* osc = rig.Add("Oscillator");  // free-running: no gate stops it
+    rig.Wire(rig.notes, "Pitch", osc, "Pitch");
+    rig.Wire(osc, "Audio Out", rig.AddCapture(0), "In");
+    rig.Start();
+    rig.Render(20000, 64, {{100, NoteOnMsg(60, 90)}, {200, NoteOffMsg(60)}});
+    const Voice& played = *rig.synth->voices[0];
+    EXPECT_FALSE(played.held);
+    EXPECT_FALSE(played.suspended);
+    // The voice that never played streams as well: it is never put to sleep.
+    EXPECT_EQ(rig.synth->AwakeVoiceCount(), 2);
+}
+
 }  // namespace
 }  // namespace tl::poly_test
