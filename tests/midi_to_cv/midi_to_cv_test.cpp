@@ -39,20 +39,25 @@ SampleTime FirstAtOrAbove(const std::vector<float>& x, float level) {
 TEST(MidiToCv, GateRisesThreeSamplesAfterTheNoteOnForEveryHostBlockSize) {
     for (int32_t block : {1, 16, 63, 441, 512, 4096}) {
         SCOPED_TRACE(block);
-        const int32_t k = 2;
+        const int32_t k = 8;
         const int32_t d = block * 2 / 3;
         const SampleTime on = SampleTime(k * block + d);
         // A second note whose note-off follows one sample after its note-on.
         const SampleTime blip = on + 300;
-        const SampleTime total = std::max<SampleTime>(SampleTime(4 * block), blip + 200);
-        CvPatch patch(block, size_t(total));
+        const SampleTime total = std::max<SampleTime>(SampleTime((k + 2) * block), blip + 200);
+        // Three voices, and a first short note on voice 0 (the one that reads
+        // MIDI), so that the timed notes play on voices of their own.
+        CvPatch patch(block, size_t(total), 3);
         patch.rig.Start();
         patch.rig.Render(total, block,
-                         {{on, NoteOnMsg(69, 127)}, {on + 100, NoteOffMsg(69)}, {blip, NoteOnMsg(72, 127)},
-                          {blip + 1, NoteOffMsg(72)}});
+                         {{0, NoteOnMsg(40, 127)}, {1, NoteOffMsg(40)}, {on, NoteOnMsg(69, 127)},
+                          {on + 100, NoteOffMsg(69)}, {blip, NoteOnMsg(72, 127)}, {blip + 1, NoteOffMsg(72)}});
+        EXPECT_EQ(patch.rig.synth->voices[0]->note, 40);
         const auto& gate = patch.Out("Gate");
         ASSERT_EQ(gate.size(), size_t(total));
-        EXPECT_EQ(FirstAtOrAbove(gate, 0.5f), on + 3);
+        EXPECT_EQ(gate[3], 1.0f);
+        EXPECT_EQ(gate[4], 0.0f);
+        EXPECT_EQ(FirstAtOrAbove(std::vector<float>(gate.begin() + 5, gate.end()), 0.5f) + 5, on + 3);
         EXPECT_EQ(gate[on + 3], 1.0f);
         EXPECT_EQ(gate[on + 99], 1.0f);
         EXPECT_EQ(gate[on + 100], 0.0f);
@@ -61,7 +66,8 @@ TEST(MidiToCv, GateRisesThreeSamplesAfterTheNoteOnForEveryHostBlockSize) {
         EXPECT_EQ(gate[blip + 3], 1.0f);
         EXPECT_EQ(gate[blip + 4], 0.0f);
         EXPECT_EQ(gate[blip + 150], 0.0f);
-        EXPECT_FLOAT_EQ(patch.Out("Pitch")[on + 3], 0.5f);
+        // The voices' pitches are summed: this note's 5 V and the first note's.
+        EXPECT_NEAR(patch.Out("Pitch")[on + 3], 0.5f + ((40 - 69) / 120.0f + 0.5f), 1e-6);
     }
 }
 
