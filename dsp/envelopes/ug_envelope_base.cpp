@@ -20,6 +20,7 @@ constexpr int32_t kMaxSteps = 2147483647;
 
 void ug_envelope_base::Open() {
     ug_base::Open();
+    if (ug_notesource* source = ug_notesource::OfVoice(*this)) source->AddListener(this);
     sample_rate_ = master->sample_rate();
     gate_plug_ = GetPlugByName("Gate");
     overall_plug_ = GetPlugByName("Overall Level");

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/midi/ug_notesource.h"
 #include "engine/ug_base.h"
 
 namespace tl {
@@ -21,13 +22,14 @@ class ug_envelope_base : public ug_base {
 public:
     // Voice event the note source forwards to its envelopes when a voice is
     // to be silenced at once (its note restarts in another voice).
-    static constexpr int32_t kNoteStolenEvent = 9;
+    static constexpr int32_t kNoteStolenEvent = ug_notesource::kNoteStolenEvent;
     // Per-sample fraction of the level a quick release removes: 15 samples
     // from any level to silence.
     static constexpr float kFastReleaseFraction = 0.06666667f;
 
-    // Construction (engine start or a voice opened by a note): finds the
-    // gate, "Overall Level" and "Signal Out" plugs, prepares the segments and
+    // Construction (engine start or a voice opened by a note): registers
+    // with the voice's note source for quick releases, finds the gate,
+    // "Overall Level" and "Signal Out" plugs, prepares the segments and
     // starts the segment the envelope rests in.
     void Open() override;
     // Audio thread.
