@@ -9,8 +9,8 @@
 #include "engine/hostio/host_audio_port.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
-#include "tests/dsp/signal_analysis.h"
 #include "tests/polyphony/poly_rig.h"
+#include "tests/polyphony/tone_peak.h"
 #include "tests/shell/patch_maker.h"
 
 namespace tl::test {
@@ -102,11 +102,8 @@ TEST(DocumentPlay, ChordFromTheHostPlaysThreeVoicesAndTheyGoBackToSleep) {
     EXPECT_EQ(synth->AwakeVoiceCount(), 3);
     const size_t from = 8192, to = size_t((blocks - 20) * block);
     for (double hz : {261.63, 329.63, 392.00}) {
-        double best = 0, best_hz = 0;
-        for (double f = hz - 2; f <= hz + 2; f += 0.01) {
-            const double a = std::abs(dsp::testing::ToneAt(out, from, to, f, 44100.0));
-            if (a > best) best = a, best_hz = f;
-        }
+        double best = 0;
+        const double best_hz = poly_test::PeakNear(out, from, to, hz, &best);
         EXPECT_NEAR(best_hz, hz, 0.5);
         EXPECT_NEAR(best, 0.5, 0.02) << hz;
     }

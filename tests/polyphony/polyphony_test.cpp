@@ -8,8 +8,8 @@
 
 #include "engine/midi/ug_notesource.h"
 #include "engine/polyphony/ug_voice_monitor.h"
-#include "tests/dsp/signal_analysis.h"
 #include "tests/polyphony/synth_patch.h"
+#include "tests/polyphony/tone_peak.h"
 
 namespace tl::poly_test {
 namespace {
@@ -23,17 +23,6 @@ int32_t RunListLength(const TlAudioMaster& master) {
 }
 
 bool IsA(const ug_base& m, std::string_view cls) { return m.ClassName() == cls; }
-
-// Frequency of the strongest component within +-2 Hz of hz.
-double PeakNear(const std::vector<float>& x, size_t begin, size_t end, double hz, double* level = nullptr) {
-    double best = 0.0, best_hz = 0.0;
-    for (double f = hz - 2.0; f <= hz + 2.0; f += 0.01) {
-        const double a = std::abs(dsp::testing::ToneAt(x, begin, end, f, 44100.0));
-        if (a > best) best = a, best_hz = f;
-    }
-    if (level) *level = best;
-    return best_hz;
-}
 
 TEST(PolyphonyAnalysis, PerNotePartEndsAtAdderMonitorAndVoiceCombiner) {
     PolyRig rig(64, 4);
