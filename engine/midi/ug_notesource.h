@@ -44,10 +44,8 @@ public:
     void HandleEvent(ug_event* e) override;
     void OnPlugStateChange(SampleTime time, Link* link, int32_t status) override;
 
-    // Audio thread (tests): the channel's bend, -1 to +1, and its pitch-bend
-    // sensitivity in semitones (registered parameter 0).
+    // Audio thread: the channel's latest pitch bend, -1 to +1.
     float ChannelBend(int32_t channel) const { return Prototype().channels_[size_t(channel & 15)].bend; }
-    float ChannelBendRange(int32_t channel) const { return Prototype().channels_[size_t(channel & 15)].bend_range; }
 
 protected:
     // Prototype, audio thread: a note-on from MIDI (velocity > 0). The base
@@ -76,7 +74,7 @@ protected:
 private:
     struct ChannelState {
         float bend = 0.0f;
-        float bend_range = 2.0f;
+        float bend_range = 2.0f;  // registered parameter 0; the bend depth is the "Bend Range" plug's
         bool sustain = false;
     };
     // The instance that holds the channel state (voice 0's).
