@@ -62,7 +62,9 @@ public:
     // stopped): voices whose modules are awake.
     int32_t AwakeVoiceCount() const;
 
+    // Built at construction, never added to or removed while running.
     std::vector<std::unique_ptr<Voice>> voices;
+    // "Polyphony" and "MIDI Automation" values (construction).
     int16_t polyphony = 6;
     bool midi_automation = false;
 
