@@ -170,5 +170,20 @@ TEST(VoiceChoice, ChangingTheChannelReleasesEveryVoice) {
     EXPECT_EQ(patch.Held(), (NoteSet{{3, 61}}));
 }
 
+TEST(VoiceChoice, OnlyTheVoiceThatReadsMidiHoldsTheMidiRingBack) {
+    // More messages than the ring holds: unread readers on the other voices
+    // would make it refuse writes.
+    GatePatch patch(4);
+    Events events;
+    for (int32_t i = 0; i < 1500; ++i) {
+        events.insert({SampleTime(100 + 20 * i), NoteOnMsg(40 + i % 30, 90)});
+        events.insert({SampleTime(110 + 20 * i), NoteOffMsg(40 + i % 30)});
+    }
+    events.insert({31000, NoteOnMsg(90, 90)});
+    patch.rig.Render(32000, 256, events);
+    EXPECT_EQ(patch.rig.midi->out->refused(), 0u);
+    EXPECT_EQ(patch.Held(), (NoteSet{{0, 90}}));
+}
+
 }  // namespace
 }  // namespace tl::poly_test
