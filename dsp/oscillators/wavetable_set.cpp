@@ -1,6 +1,7 @@
 #include "dsp/oscillators/wavetable_set.h"
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace tl::dsp {
@@ -114,8 +115,10 @@ void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32
 }
 
 const OscillatorWavetables& SharedOscillatorWavetables() {
-    static const OscillatorWavetables* tables = [] {
-        auto* t = new OscillatorWavetables;
+    // An object, not a leaked pointer: a plug-in library a host unloads gives
+    // the tables back with it.
+    static const std::unique_ptr<const OscillatorWavetables> tables = [] {
+        auto t = std::make_unique<OscillatorWavetables>();
         BuildWavetableSet(t->sine, WaveSeries::kSine, true, kOscillatorTablePoints);
         BuildWavetableSet(t->smooth_saw, WaveSeries::kSaw, true, kOscillatorTablePoints);
         BuildWavetableSet(t->plain_saw, WaveSeries::kSaw, false, kOscillatorTablePoints);

@@ -19,11 +19,12 @@ struct Registry {
     std::vector<lookup_table_entry> entries;
 };
 
-// Never destroyed: modules of an engine torn down during process exit may
-// still hold table pointers.
+// Destroyed with the library that holds it: a plug-in library a host unloads
+// must give its tables back. Engines live inside effect objects, which hosts
+// close before they unload the library.
 Registry& TheRegistry() {
-    static Registry* registry = new Registry;
-    return *registry;
+    static Registry registry;
+    return registry;
 }
 
 template <class Table>

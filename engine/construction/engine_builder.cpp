@@ -45,6 +45,15 @@ Link* FirstIncomingLink(const UPlug& plug) {
 
 void Reconnect(UPlug* source, UPlug* destination) { destination->owner->Connect(source, destination); }
 
+// Every module of the tree, each container after the modules inside it.
+void Gather(ug_container& container, std::vector<ug_base*>& out) {
+    for (auto& voice : container.voices)
+        for (auto& m : voice->modules) {
+            if (auto* c = dynamic_cast<ug_container*>(m.get())) Gather(*c, out);
+            out.push_back(m.get());
+        }
+}
+
 }  // namespace
 
 EngineBuilder::EngineBuilder(TlAudioMaster& master, HostAudioPort* port) : master_(master), port_(port) {}
@@ -52,10 +61,24 @@ EngineBuilder::EngineBuilder(TlAudioMaster& master, HostAudioPort* port) : maste
 std::unique_ptr<ug_container> EngineBuilder::BuildTree(const doc::CContainer& root) {
     std::unique_ptr<ug_container> top = BuildContainer(root);
     if (!top) throw std::runtime_error("The patch's top container is muted: there is nothing to play");
-    PrepareTree(*top);
-    ComputeSortOrders(*top);
-    CreateVoices(*top);
+    try {
+        PrepareTree(*top);
+        ComputeSortOrders(*top);
+        CreateVoices(*top);
+    } catch (...) {
+        UnlinkTree(*top);
+        throw;
+    }
     return top;
+}
+
+void EngineBuilder::UnlinkTree(ug_container& root) {
+    std::vector<ug_base*> modules;
+    Gather(root, modules);
+    modules.push_back(&root);
+    for (ug_base* m : modules)
+        for (auto& plug : m->plugs)
+            while (!plug->links.empty()) UPlug::RemoveLink(plug->links.back());
 }
 
 std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
@@ -110,7 +133,12 @@ std::unique_ptr<ug_container> EngineBuilder::BuildContainer(const doc::CContaine
     if (!container) throw std::logic_error("the engine class of a container is not a container");
     built.release();
     std::unique_ptr<ug_container> owned(container);
-    BuildChildren(d, *owned);
+    try {
+        BuildChildren(d, *owned);
+    } catch (...) {
+        UnlinkTree(*owned);
+        throw;
+    }
     return owned;
 }
 
@@ -238,18 +266,6 @@ void EngineBuilder::BridgeBorder(ug_container& container) {
         }
     }
 }
-
-namespace {
-
-void Gather(ug_container& container, std::vector<ug_base*>& out) {
-    for (auto& voice : container.voices)
-        for (auto& m : voice->modules) {
-            if (auto* c = dynamic_cast<ug_container*>(m.get())) Gather(*c, out);
-            out.push_back(m.get());
-        }
-}
-
-}  // namespace
 
 void EngineBuilder::ComputeSortOrders(ug_container& root) {
     std::vector<ug_base*> modules;

@@ -19,6 +19,7 @@ std::unique_ptr<SoundEngine> SoundEngine::Start(const doc::CContainer& top, cons
 
 SoundEngine::~SoundEngine() {
     Close();
+    if (root_) EngineBuilder::UnlinkTree(*root_);
     root_.reset();
     builder_.reset();
 }
