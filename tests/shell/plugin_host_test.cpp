@@ -130,12 +130,10 @@ TEST_F(ShellTest, LibraryWithoutDocumentIsRefusedWithTheDataFileMessage) {
     const std::filesystem::path library = folder_ / ("Lonely" + Library().extension().string());
     std::filesystem::copy_file(Library(), library);
 #if defined(_WIN32)
-    // The build's own library carries the demo: take it out.
+    // The build's own library carries the demo: take its resources out.
     {
-        HANDLE update = BeginUpdateResourceW(library.c_str(), FALSE);
+        HANDLE update = BeginUpdateResourceW(library.c_str(), TRUE);
         ASSERT_NE(update, nullptr);
-        for (WORD language : {MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)})
-            UpdateResourceW(update, L"TL1", MAKEINTRESOURCEW(165), language, nullptr, 0);
         ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
     }
 #endif
@@ -159,7 +157,6 @@ TEST_F(ShellTest, DataFileNameChangesOnlyTheFileNamesExtension) {
 TEST_F(ShellTest, DamagedDocumentsAreRefusedWithAMessage) {
     const std::vector<uint8_t> good = MidiThruPatch().Bytes();
     const std::vector<std::vector<uint8_t>> damaged = {
-        {},                                                   // empty
         {1, 2, 3},                                            // too short
         std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2)),  // cut short
         {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0},                 // a version from the future

@@ -23,11 +23,16 @@ TEST_F(ShellTest, ADocumentIsCarriedByOurLibraryAndCleanedUpAfter) {
         EXPECT_EQ(plugin->effect()->numOutputs, 1);
     }
     // A document the plug-in refuses comes back with the plug-in's message.
+    const std::filesystem::path damaged = folder_ / "Damaged.tldoc";
+    { std::ofstream(damaged, std::ios::binary) << "abc"; }
+    cli::LoadedPlugin refused = cli::LoadPluginFor(damaged, Library().string(), &error);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(error.find("Damaged"), std::string::npos) << error;
+    // An empty file is no document at all.
     const std::filesystem::path empty = folder_ / "Empty.tldoc";
     { std::ofstream(empty, std::ios::binary) << ""; }
-    cli::LoadedPlugin refused = cli::LoadPluginFor(empty, Library().string(), &error);
-    EXPECT_FALSE(refused);
-    EXPECT_NE(error.find("Empty"), std::string::npos) << error;
+    EXPECT_FALSE(cli::LoadPluginFor(empty, Library().string(), &error));
+    EXPECT_NE(error.find("is empty"), std::string::npos) << error;
 }
 
 #if defined(__linux__)

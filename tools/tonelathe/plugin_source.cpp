@@ -96,6 +96,10 @@ std::filesystem::path BundlePatch(const std::filesystem::path& document, const s
         *error = "cannot read " + document.string();
         return {};
     }
+    if (bytes->empty()) {
+        *error = document.string() + " is empty";
+        return {};
+    }
     if (!IsPluginLibrary(plugin_library)) {
         *error = plugin_library.string() + " is not a plug-in library";
         return {};

@@ -1,0 +1,67 @@
+// The effect object driven from two threads as hosts do: blocks on the audio
+// thread while the user-interface thread suspends and resumes, and the
+// engine is never rebuilt or destroyed under a running block.
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "shell/tl_vst.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace tl::test {
+namespace {
+
+intptr_t TL_VST_CALL QuietHost(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
+    if (opcode == vst2::audioMasterVersion) return vst2::kVstVersion;
+    // Messages are taken (and dropped): a test must never open a message box.
+    if (opcode == vst2::audioMasterVendorSpecific && index == vst2::kTonelatheMessageCall)
+        return vst2::kTonelatheMessageCall;
+    return 0;
+}
+
+TEST_F(ShellTest, SuspendAndResumeWaitForTheRunningBlock) {
+    PatchMaker p;
+    doc::CUG* sum = p.Add("Float Adder");
+    p.FromHost(PatchMaker::Plug(*sum, "In"));
+    p.ToHost(PatchMaker::Plug(*sum, "Out"));
+    // The effect reads NAME.dat beside its (here imaginary) library file.
+    p.Save(folder_ / "Direct.dat");
+    bool failed = true;
+    auto effect = std::make_unique<shell::TlVst>(&QuietHost, folder_ / "Direct.lib", &failed);
+    ASSERT_FALSE(failed);
+    vst2::AEffect* fx = effect->getAeffect();
+    ASSERT_EQ(fx->numInputs, 1);
+    ASSERT_EQ(fx->numOutputs, 1);
+    effect->setBlockSize(256);
+    effect->resume();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, wrong{0};
+    std::thread audio([&] {
+        std::vector<float> in(256, 0.5f), out(256);
+        float* ins[1] = {in.data()};
+        float* outs[1] = {out.data()};
+        while (!stop.load()) {
+            std::fill(out.begin(), out.end(), 0.25f);
+            fx->processReplacing(fx, ins, outs, 256);
+            // Either the block ran (input copied) or it was skipped
+            // (untouched); never a half-built engine's output.
+            for (float s : out)
+                if (s != 0.5f && s != 0.25f) ++wrong;
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        effect->suspend();
+        effect->resume();
+    }
+    while (blocks.load() < 100) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_EQ(wrong.load(), 0);
+    effect->suspend();
+    effect.reset();
+}
+
+}  // namespace
+}  // namespace tl::test
