@@ -2,30 +2,9 @@
 // busy graph in steady state: there must be none.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "dsp/mixing/ug_adder.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/engine/test_modules.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-
-void* CountedAlloc(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAlloc(n); }
-void* operator new[](std::size_t n) { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tl::test {
 namespace {
@@ -51,14 +30,12 @@ TEST(AudioThread, SteadyStateProcessBlockAllocatesNothing) {
     for (int i = 0; i < 4; ++i) rig.master->ProcessBlock(441);
 
     // The counter sees allocations at all.
-    g_counting = true;
+    AllocationCounter::Begin();
     int* volatile probe = new int(1);
     delete probe;
-    g_counting = false;
-    ASSERT_EQ(g_allocations.load(), 1u);
+    ASSERT_EQ(AllocationCounter::End(), 1u);
 
-    g_allocations = 0;
-    g_counting = true;
+    AllocationCounter::Begin();
     for (int block = 0; block < 200; ++block) {
         SampleTime now = rig.master->SampleClock();
         for (int k = 0; k < 20; ++k) {
@@ -71,8 +48,7 @@ TEST(AudioThread, SteadyStateProcessBlockAllocatesNothing) {
         rig.master->PostUiNotify(rec, NOTIFY_VALUES_CHANGED, 0);
         rig.master->ProcessBlock(441);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(AllocationCounter::End(), 0u);
     EXPECT_EQ(rig.master->events_refused(), 0u);
     EXPECT_GT(rec->handled.size(), 1000u);  // the work really happened
 }
