@@ -173,6 +173,37 @@ void CContainer::set_current_program(int32_t program) {
     current_program_ = std::clamp(program, 0, kProgramCount - 1);
 }
 
+void CContainer::SetCurrentProgram(int32_t program) {
+    if (program < 0 || program >= kProgramCount || program == current_program_) return;
+    current_program_ = program;
+    program_parameter_.NotifyWatchers(kNotifyValueChanged, 0);
+    program_name_parameter_.NotifyWatchers(kNotifyValueChanged, 0);
+    // Nested containers keep their own program.
+    for (const auto& child : children_)
+        if (auto* control = dynamic_cast<CControl*>(child.get())) control->LoadProgram(program);
+    program_parameter_.NotifyWatchers(kNotifyProgramChanged, 0);
+}
+
+void CContainer::RenameCurrentProgram(std::string name) {
+    program_names_[size_t(current_program_)] = std::move(name);
+    program_name_parameter_.NotifyWatchers(kNotifyValueChanged, 0);
+    program_parameter_.NotifyWatchers(kNotifyProgramChanged, 0);
+}
+
+void CContainer::CopyCurrentProgram(int32_t first, int32_t last) {
+    if (first < 0 || last >= kProgramCount || first > last) return;
+    // Taken once: the current program may be among the destinations.
+    const std::string source = program_names_[size_t(current_program_)];
+    int count = 1;
+    for (int32_t d = first; d <= last; ++d, ++count)
+        program_names_[size_t(d)] = "(Copy " + std::to_string(count) + ") " + source;
+    for (const auto& child : children_)
+        if (auto* control = dynamic_cast<CControl*>(child.get())) control->CopyProgram(-1, first, last);
+    if (first <= current_program_ && current_program_ <= last)
+        program_name_parameter_.NotifyWatchers(kNotifyValueChanged, 0);
+    program_parameter_.NotifyWatchers(kNotifyProgramChanged, 0);
+}
+
 void CContainer::set_skin_name(std::string name) {
     skin_name_ = std::move(name);
     skin::SkinManager* skins = skin::SkinManager::Current();

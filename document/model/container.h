@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/model/container_parameters.h"
 #include "document/model/module.h"
 
 namespace tl::doc {
@@ -50,9 +51,26 @@ public:
     void set_document(CTonelatheDocBase* doc) { document_ = doc; }
 
     int32_t current_program() const { return current_program_; }
+    // Stores the program without telling anyone, for building and reading.
     void set_current_program(int32_t program);
     const std::string& program_name(int program) const { return program_names_[size_t(program)]; }
     void set_program_name(int program, std::string name) { program_names_[size_t(program)] = std::move(name); }
+
+    // Program memory as users and the host drive it. Programs outside
+    // 0..127 are refused and nothing changes.
+    //
+    // Watch program_parameter() to follow the programs: it tells its
+    // watchers kNotifyValueChanged when the current program changes, and
+    // kNotifyProgramChanged once every control has taken the new program,
+    // after a rename and after a copy. program_name_parameter() tells
+    // kNotifyValueChanged when the current program's name changes.
+    void SetCurrentProgram(int32_t program);
+    void RenameCurrentProgram(std::string name);
+    // Programs first..last become copies of the current one: names
+    // "(Copy 1) <name>", "(Copy 2) <name>", ... and every control's value.
+    void CopyCurrentProgram(int32_t first, int32_t last);
+    generic_parameter& program_parameter() { return program_parameter_; }
+    generic_parameter& program_name_parameter() { return program_name_parameter_; }
 
     const std::string& skin_name() const { return skin_name_; }
     void set_skin_name(std::string name);
@@ -78,6 +96,8 @@ private:
     std::array<std::string, kProgramCount> program_names_;
     std::string skin_name_ = "default";
     const SkinInfo* skin_ = nullptr;
+    parameter_cug_xtra program_parameter_{*this, parameter_cug_xtra::kProgram};
+    parameter_cug_xtra program_name_parameter_{*this, parameter_cug_xtra::kProgramName};
 };
 
 }  // namespace tl::doc

@@ -9,6 +9,7 @@
 #include "document/model/container.h"
 #include "registry/interface_object.h"
 #include "document/model/stored_form.h"
+#include "document/model/value_text.h"
 
 namespace tl::doc {
 
@@ -69,10 +70,127 @@ void CControl::MakeIdentifierUnique(const std::vector<const CDocOb*>& present) {
 void CControl::SetValueFromText(int program, const std::string& text) {
     int first = program < 0 ? 0 : program, last = program < 0 ? program_count_ - 1 : program;
     for (int i = first; i <= last && i < program_count_; ++i) {
-        if (value_type_ == kInteger) ints_[size_t(i)] = int32_t(std::strtol(text.c_str(), nullptr, 10));
-        if (value_type_ == kDouble) doubles_[size_t(i)] = std::strtod(text.c_str(), nullptr);
+        if (value_type_ == kInteger) ints_[size_t(i)] = ParseDecimalInt(text);
+        if (IsDoubleType()) doubles_[size_t(i)] = ParseDecimalDouble(text);
         if (value_type_ == kText) texts_[size_t(i)] = text;
     }
+}
+
+int32_t CControl::CurrentIndex() const {
+    if (effective_program_count() > 1 && parent_ != nullptr) return parent_->current_program();
+    return 0;
+}
+
+int CControl::StoredIndex(int program) const {
+    if (program == -1) program = CurrentIndex();
+    return program >= 0 && program < program_count_ ? program : -1;
+}
+
+int32_t CControl::datatype() const {
+    switch (value_type_) {
+        case kInteger: return kTypeEnum;
+        case kText: return kTypeText;
+        case kDouble:
+        case kFloatOrInteger: return kTypeDouble;
+        default: return value_type_;
+    }
+}
+
+std::string CControl::ValueTextFor(int program) const {
+    int i = StoredIndex(program);
+    if (i < 0) {
+        if (program_count_ <= 0) return {};
+        i = 0;
+    }
+    switch (value_type_) {
+        case kInteger: return std::to_string(ints_[size_t(i)]);
+        case kText: return texts_[size_t(i)];
+        case kDouble:
+        case kFloatOrInteger: return ControlDoubleText(doubles_[size_t(i)]);
+        default: return "UnSupported Datatype";
+    }
+}
+
+void CControl::ValueChanged(int program) {
+    if (program == CurrentIndex()) NotifyWatchers(kNotifyValueChanged, 0);
+}
+
+void CControl::SetValueFor(int program, const std::string& text) {
+    if (parent_ != nullptr && parent_->current_program() < 0) return;
+    switch (value_type_) {
+        case kInteger:
+            SetIntFor(program, ParseDecimalInt(text));
+            break;
+        case kDouble:
+        case kFloatOrInteger:
+            SetDoubleFor(program, ParseDecimalDouble(text));
+            break;
+        case kText: {
+            int i = StoredIndex(program);
+            if (i < 0 || texts_[size_t(i)] == text) return;
+            texts_[size_t(i)] = text;
+            ValueChanged(i);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CControl::SetDoubleFor(int program, double value) {
+    int i = StoredIndex(program);
+    if (i < 0 || !IsDoubleType() || doubles_[size_t(i)] == value) return;
+    doubles_[size_t(i)] = value;
+    ValueChanged(i);
+}
+
+void CControl::SetIntFor(int program, int32_t value) {
+    int i = StoredIndex(program);
+    if (i < 0 || value_type_ != kInteger || ints_[size_t(i)] == value) return;
+    ints_[size_t(i)] = value;
+    ValueChanged(i);
+}
+
+void CControl::CopyProgram(int source, int first, int last) {
+    int from = StoredIndex(source);
+    if (from < 0 || first < 0) return;
+    first = std::min(first, program_count_ - 1);
+    last = std::min(last, program_count_ - 1);
+    for (int k = first; k <= last; ++k) {
+        doubles_[size_t(k)] = doubles_[size_t(from)];
+        ints_[size_t(k)] = ints_[size_t(from)];
+        texts_[size_t(k)] = texts_[size_t(from)];
+    }
+    int current = CurrentIndex();
+    if (first <= current && current <= last) NotifyWatchers(kNotifyValueChanged, 0);
+}
+
+void CControl::LoadProgram(int) {
+    if (effective_program_count() > 1) NotifyWatchers(kNotifyValueChanged, 1);
+}
+
+double Ctl_Slider::LoValue() const {
+    CPlug2* plug = FindPlug("Lo Value");
+    return plug != nullptr ? ParseDecimalDouble(plug->value()) : 0.0;
+}
+
+float Ctl_Slider::HiValue() const {
+    CPlug2* plug = FindPlug("Hi Value");
+    return plug != nullptr ? float(ParseDecimalDouble(plug->value())) : 10.0f;
+}
+
+float Ctl_Slider::GetNormalised() const {
+    double lo = LoValue(), hi = HiValue();
+    int i = StoredIndex(-1);
+    if (hi == lo || i < 0) return 0.0f;
+    double x = (doubles_[size_t(i)] - lo) / (hi - lo);
+    if (!(x > 0.0)) return 0.0f;
+    return x < 1.0 ? float(x) : 1.0f;
+}
+
+void Ctl_Slider::SetNormalised(float x) {
+    float lo = float(LoValue()), hi = HiValue();
+    SetDoubleFor(-1, double(lo + (hi - lo) * x));
 }
 
 void CControl::OnConnectionAdded(CPlug2& plug, CLine2& line) {

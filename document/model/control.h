@@ -5,18 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "document/model/generic_parameter.h"
 #include "document/model/module.h"
 
 namespace tl::doc {
 
-class CControl : public CUG {
+// A control is its own parameter: its name is its title, its value the one
+// stored for the current index (see CurrentIndex).
+class CControl : public CUG, public generic_parameter {
 public:
     static const archive::ArchiveClass kClass;
     const archive::ArchiveClass& archive_class() const override { return kClass; }
     void Read(archive::ArchiveReader& ar) override { ReadControlFields(ar); }
     void Write(archive::ArchiveWriter& ar) const override { WriteControlFields(ar); }
 
-    enum ValueType : int32_t { kInteger = 0, kText = 1, kDouble = 3 };
+    // Value type 6 appears in some documents and is taken as double.
+    enum ValueType : int32_t { kInteger = 0, kText = 1, kDouble = 3, kFloatOrInteger = 6 };
 
     CControl() : CControl(kDouble, 128) {}
 
@@ -53,10 +57,42 @@ public:
     // never while a document is read, so stored titles survive loading.
     void OnConnectionAdded(CPlug2& plug, CLine2& line) override;
     // Sets a program's value from its text form; program -1 sets them all.
+    // Quietly, for configuring a control; users' edits go through SetValueFor.
     void SetValueFromText(int program, const std::string& text);
+
+    // The program whose value is visible: the container's current program,
+    // or 0 when the control keeps one value or stands in no container.
+    int32_t CurrentIndex() const;
+    // Patch memory. Program -1 means the current index. A getter asked for a
+    // program beyond the stored ones answers program 0 ("" when none is
+    // stored); setters ignore such programs. A setter that changes the value
+    // of the current index tells the watchers (kNotifyValueChanged, 0).
+    std::string ValueTextFor(int program) const;
+    void SetValueFor(int program, const std::string& text);
+    void SetDoubleFor(int program, double value);
+    void SetIntFor(int program, int32_t value);
+    // Copies the source program's value into programs first..last (cut to
+    // the stored programs).
+    void CopyProgram(int source, int first, int last);
+    // The container switched to this program: the stored value of the new
+    // current index becomes the visible one (kNotifyValueChanged, 1).
+    void LoadProgram(int program);
+
+    // generic_parameter
+    CDocOb* owner() const override { return const_cast<CControl*>(this); }
+    int32_t datatype() const override;
+    std::string name() const override { return title_; }
+    std::string ValueText() const override { return ValueTextFor(-1); }
+    void SetFromText(const std::string& text) override { SetValueFor(-1, text); }
+    int32_t PersistentId() const override { return identifier_; }
 
 protected:
     CControl(ValueType type, int32_t programs);
+    bool IsDoubleType() const { return value_type_ == kDouble || value_type_ == kFloatOrInteger; }
+    // Resolves -1; -1 again when the program is not stored.
+    int StoredIndex(int program) const;
+    void ValueChanged(int program);
+
     void ReadControlFields(archive::ArchiveReader& ar) {
         ReadModuleFields(ar);
         ReadValueFields(ar);
@@ -96,8 +132,31 @@ protected:
         Name(ValueType type, int32_t programs) : Base(type, programs) {}      \
     };
 
-TL_CONTROL_CLASS(Ctl_Slider, CControl, kDouble, 128)
-TL_CONTROL_CLASS(Ctl_Combo, CControl, kInteger, 128)
+// The host may automate sliders and list entries, and no other control.
+class Ctl_Slider final : public CControl {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    Ctl_Slider() : CControl(kDouble, 128) {}
+    bool automatable() const override { return true; }
+    // 0..1 between the "Lo Value" and "Hi Value" plugs' values.
+    float GetNormalised() const override;
+    void SetNormalised(float x) override;
+
+private:
+    // The bounds as the plugs give them (0 and 10 for a slider without them).
+    double LoValue() const;
+    float HiValue() const;
+};
+
+class Ctl_Combo final : public CControl {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    Ctl_Combo() : CControl(kInteger, 128) {}
+    bool automatable() const override { return true; }
+};
+
 TL_CONTROL_CLASS(Ctl_Text, CControl, kText, 128)
 TL_CONTROL_CLASS(Ctl_PushButton, CControl, kDouble, 128)
 TL_CONTROL_CLASS(Ctl_LED, CControl, kDouble, 1)
