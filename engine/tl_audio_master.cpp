@@ -222,7 +222,31 @@ ug_event* TlAudioMaster::NewEvent() { return pool_.Allocate(); }
 
 void TlAudioMaster::FreeEvent(ug_event* e) { pool_.Free(e); }
 
+void TlAudioMaster::QueueDocumentRefresh(ug_base* module) {
+    if (module->refresh_queued_.exchange(true)) return;
+    const int32_t write = refresh_write_.load(std::memory_order_relaxed);
+    const int32_t next = (write + 1) % kRefreshRingSize;
+    if (next == refresh_read_.load(std::memory_order_acquire)) {
+        module->refresh_queued_.store(false);
+        refreshes_dropped_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    refresh_ring_[size_t(write)] = module;
+    refresh_write_.store(next, std::memory_order_release);
+}
+
 // --- Other threads -----------------------------------------------------------
+
+ug_base* TlAudioMaster::TakeDocumentRefresh() {
+    const int32_t read = refresh_read_.load(std::memory_order_relaxed);
+    if (read == refresh_write_.load(std::memory_order_acquire)) return nullptr;
+    ug_base* module = refresh_ring_[size_t(read)];
+    refresh_read_.store((read + 1) % kRefreshRingSize, std::memory_order_release);
+    // Cleared before the caller reads the module's values: a change made
+    // after this point queues the module again.
+    module->refresh_queued_.store(false);
+    return module;
+}
 
 void TlAudioMaster::PostUiNotify(ug_base* target, int32_t code, int32_t value) {
     if (!running()) {

@@ -47,6 +47,7 @@ class TlAudioMaster final : public EventProcessor {
 public:
     static constexpr size_t kDefaultEventPool = 16384;
     static constexpr int32_t kRingSize = 64;
+    static constexpr int32_t kRefreshRingSize = 256;
     // Used when the host reports no usable block size.
     static constexpr int32_t kFallbackBlockSize = 128;
 
@@ -117,11 +118,21 @@ public:
     void FreeEvent(ug_event* e);
     EventPool& event_pool() { return pool_; }
 
+    // Audio thread: the document object of module shows a value the engine
+    // changed; the UI thread refreshes it from the module. A module waits in
+    // the ring at most once until it is taken; a full ring drops the request
+    // (counted) and the module's next change asks again.
+    void QueueDocumentRefresh(ug_base* module);
+    // UI thread: the oldest module waiting for its document refresh, or
+    // nullptr. Take every module before the engine is destroyed.
+    ug_base* TakeDocumentRefresh();
+
     // Any thread: counters of things refused because a bounded store was
     // full.
     uint64_t events_refused() const { return pool_.refused(); }
     uint64_t messages_dropped() const { return messages_.dropped(); }
     uint64_t notifications_dropped() const { return notifications_dropped_.load(std::memory_order_relaxed); }
+    uint64_t document_refreshes_dropped() const { return refreshes_dropped_.load(std::memory_order_relaxed); }
 
     void HandleEvent(ug_event* e) override;
 
@@ -151,6 +162,12 @@ private:
     std::atomic<int32_t> ring_write_{0};
     std::atomic<ug_base*> mailbox_list_{nullptr};
     std::atomic<uint64_t> notifications_dropped_{0};
+
+    // Document refreshes: one producer (audio thread), one consumer (UI).
+    std::array<ug_base*, kRefreshRingSize> refresh_ring_{};
+    std::atomic<int32_t> refresh_read_{0};
+    std::atomic<int32_t> refresh_write_{0};
+    std::atomic<uint64_t> refreshes_dropped_{0};
 
     SampleTime sample_clock_ = 0;
     SampleTime block_start_ = 0;

@@ -210,6 +210,9 @@ private:
     std::atomic<int32_t> mailbox_values_[kMailboxCodes] = {};
     std::atomic<bool> mailbox_listed_{false};
     ug_base* mailbox_next_ = nullptr;
+    // Set while the module waits in the master's document refresh ring, so
+    // it is queued at most once between two refreshes.
+    std::atomic<bool> refresh_queued_{false};
 };
 
 }  // namespace tl

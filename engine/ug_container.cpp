@@ -1,7 +1,9 @@
 #include "engine/ug_container.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "dsp/controls/ug_control.h"
 #include "engine/midi/ug_notesource.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_io_mod.h"
@@ -166,6 +168,54 @@ int32_t ug_container::AwakeVoiceCount() const {
     for (const auto& voice : voices)
         if (voice->open && !voice->suspended) ++n;
     return n;
+}
+
+// --- Panel controls and programs ---------------------------------------------
+
+void ug_container::Unlist(ug_control& control) {
+    if (control.listed_in_ < 0) return;
+    if (control.list_prev_)
+        control.list_prev_->list_next_ = control.list_next_;
+    else
+        controller_lists_[size_t(control.listed_in_)] = control.list_next_;
+    if (control.list_next_) control.list_next_->list_prev_ = control.list_prev_;
+    control.list_prev_ = control.list_next_ = nullptr;
+    control.listed_in_ = -1;
+}
+
+void ug_container::RegisterControl(ug_control& control) {
+    Unlist(control);
+    int32_t list = control.ControllerId();
+    if (list < 0 || list >= kControllerCount) return;
+    if (list == 99 || list == 101) list = kParameterNumberList;
+    // Appended, so controls hear a controller in the order they registered.
+    ug_control* last = controller_lists_[size_t(list)];
+    while (last && last->list_next_) last = last->list_next_;
+    control.list_prev_ = last;
+    if (last)
+        last->list_next_ = &control;
+    else
+        controller_lists_[size_t(list)] = &control;
+    control.listed_in_ = int16_t(list);
+}
+
+void ug_container::DispatchController(SampleTime time, int32_t controller, int32_t rpn, int32_t nrpn, float value) {
+    if (!midi_automation || controller < 0 || controller >= kControllerCount) return;
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (ug_control* c = controller_lists_[size_t(controller)]; c; c = c->list_next_) {
+        const int32_t id = c->ControllerId();
+        if (id == 99 && c->Nrpn() != nrpn) continue;
+        if (id == 101 && c->Nrpn() != rpn) continue;
+        c->AddEventWaking(c->NewEvent(time, UET_CONTROLLER_VALUE, controller, bits));
+    }
+}
+
+void ug_container::BroadcastProgramChange(const ug_base* owner, int32_t program) {
+    const SampleTime when = master->SliceEnd();
+    for (auto& voice : voices)
+        for (auto& m : voice->modules)
+            if (m->patch_owner == owner) m->PostProgramChange(when, program);
 }
 
 void ug_container::Release(Voice& voice, SampleTime time) {

@@ -6,6 +6,7 @@
 // per sample.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,6 +17,7 @@
 
 namespace tl {
 
+class ug_control;
 class ug_io_mod;
 
 class ug_container : public ug_base {
@@ -62,6 +64,31 @@ public:
     // stopped): voices whose modules are awake.
     int32_t AwakeVoiceCount() const;
 
+    // --- Panel controls and programs ------------------------------------
+
+    // Number of MIDI controller numbers, and so of controller lists.
+    static constexpr int32_t kControllerCount = 128;
+    // The list that controls on the non-registered (99) and registered (101)
+    // parameter controllers share: their values arrive on controller 9.
+    static constexpr int32_t kParameterNumberList = 9;
+
+    // Construction (a control's Open) or audio thread (its controller number
+    // changed): files the control under its controller number, leaving any
+    // list it was in. A control without a number (-1) is in no list.
+    void RegisterControl(ug_control& control);
+    // Audio thread: a controller value (0-1) for every control listed under
+    // controller; controls on 99 and 101 take it only when their "MIDI NRPN"
+    // equals the selected nrpn or rpn. Nothing while "MIDI Automation" is off.
+    void DispatchController(SampleTime time, int32_t controller, int32_t rpn, int32_t nrpn, float value);
+    // Audio thread: would send a control's new value out as controller
+    // messages through the container's MIDI automator output. This engine
+    // has no MIDI automator module, so no container has an automator output:
+    // nothing to send.
+    void SendToAutomation(SampleTime time, const ug_control& control) {}
+    // Audio thread: every module of every voice whose patch owner is owner
+    // receives the program change at the end of the current slice.
+    void BroadcastProgramChange(const ug_base* owner, int32_t program);
+
     // Built at construction, never added to or removed while running.
     std::vector<std::unique_ptr<Voice>> voices;
     // "Polyphony" and "MIDI Automation" values (construction).
@@ -69,6 +96,11 @@ public:
     bool midi_automation = false;
 
 private:
+    // The first control of each controller list; the rest are chained
+    // through the controls themselves, so listing never allocates.
+    std::array<ug_control*, kControllerCount> controller_lists_{};
+
+    void Unlist(ug_control& control);
     void Release(Voice& voice, SampleTime time);
     // Queues a voice note event (kind, channel, note, velocity) on the voice's
     // note source. A full event pool drops it (counted by the pool).

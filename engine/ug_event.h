@@ -35,6 +35,12 @@ enum : int32_t {
     UET_CHANNEL_PRESSURE = 11, // param1 pressure 0-127
 };
 
+// A MIDI controller value for a panel control: param1 controller number,
+// param2 the value normalised to 0-1 (the bits of a 32-bit float).
+enum : int32_t {
+    UET_CONTROLLER_VALUE = 15,
+};
+
 // Member routine of a module, scheduled with UET_RUN_FUNCTION.
 using EventRoutine = void (ug_base::*)();
 // Routine run by the master with UET_IO_FUNC.

@@ -9,6 +9,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
     RegisterPolyphonyModules(registry);
+    RegisterControlModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);

@@ -28,6 +28,8 @@ void RegisterMixingModules(ModuleRegistry& registry);
 void RegisterEnvelopeModules(ModuleRegistry& registry);
 // "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
 void RegisterPolyphonyModules(ModuleRegistry& registry);
+// "Slider", "Patch Select", "Control Plugs" (dsp/controls/controls_modules.cpp).
+void RegisterControlModules(ModuleRegistry& registry);
 
 // "Container" (engine/construction/construction_modules.cpp).
 void RegisterConstructionModules(ModuleRegistry& registry);
