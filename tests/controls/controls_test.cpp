@@ -215,6 +215,18 @@ TEST(PatchSelect, ANewProgramReachesTheControlsAndARepeatDoesNothing) {
     EXPECT_EQ(rig.MessagesOut(), 2);
 }
 
+TEST(PatchSelect, AControlWithOneStoredProgramKeepsReadingIt) {
+    doc::Ctl_LED single_program;  // outlives the engine that reads it
+    single_program.set_double_value(0, 3.0);
+    ProgramRig rig;
+    ug_slider* single = rig.AddSlider("", &single_program);
+    rig.Start();
+    rig.Run(1);
+    rig.ProgramChange(2);
+    EXPECT_EQ(rig.follower->Value(), 0.4f);
+    EXPECT_EQ(single->Value(), 0.3f);
+}
+
 TEST(PatchSelect, EditorNotificationsLoadTheDocumentValue) {
     ProgramRig rig;
     rig.Start();
