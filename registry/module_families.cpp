@@ -10,6 +10,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterEnvelopeModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
+    RegisterMidiModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);

@@ -31,6 +31,9 @@ void RegisterPolyphonyModules(ModuleRegistry& registry);
 // "Slider", "Patch Select", "Control Plugs" (dsp/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
+// "MIDI Automator" (engine/midi/midi_modules.cpp).
+void RegisterMidiModules(ModuleRegistry& registry);
+
 // "Container" (engine/construction/construction_modules.cpp).
 void RegisterConstructionModules(ModuleRegistry& registry);
 // "VST Input", "VST Output" (engine/hostio/hostio_modules.cpp).

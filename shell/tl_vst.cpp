@@ -11,6 +11,7 @@
 
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
+#include "document/model/state_chunk.h"
 #include "shell/host_message_sink.h"
 
 namespace tl::shell {
@@ -30,6 +31,11 @@ private:
     unsigned saved_;
 #endif
 };
+
+// Hosts give parameter texts 8 characters by the letter of the interface and
+// 32 in practice (programs: 24 and a terminator).
+constexpr size_t kParameterTextCapacity = 32;
+constexpr size_t kProgramNameCapacity = 25;
 
 void CopyText(char* destination, const std::string& text, size_t capacity) {
     const size_t n = std::min(text.size(), capacity - 1);
@@ -71,7 +77,9 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
     // patch holds 128 at most.
     setNumPrograms(patch_->holds_patch_select() ? std::clamp(document.header.program_count, 1, doc::kProgramCount) : 1);
     app_.AddHostIoModules();
-    setNumParams(0);
+    parameters_.Build(*patch_);
+    setNumParams(parameters_.size());
+    programsAreChunks(true);
     setNumInputs(CountPatchPlugs(doc::kDirIn, doc::kTypeAudio));
     setNumOutputs(CountPatchPlugs(doc::kDirOut, doc::kTypeAudio));
     canMono(document.header.can_mono);
@@ -86,7 +94,7 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
 TlVst::~TlVst() {
     suspend();
     setEditor(nullptr);
-    app_.DeleteDocument();
+    app_.DeleteDocument();  // the parameters hear that their controls went
     ForgetEffect(getAeffect());
 }
 
@@ -196,6 +204,7 @@ void TlVst::WaitForBlockEnd() {
 void TlVst::suspend() {
     resumed_.store(false);
     WaitForBlockEnd();
+    parameters_.DetachEngine();
     app_.StopSound();
 }
 
@@ -205,7 +214,8 @@ void TlVst::resume() {
     app_.SetSampleRate(getSampleRate());
     pending_events_ = nullptr;
     if (CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0) wantEvents(1);
-    app_.StartSound(getBlockSize());
+    parameters_.DetachEngine();
+    if (app_.StartSound(getBlockSize())) parameters_.AttachEngine(*app_.engine());
     needIdle();
     replacing_ = true;
     resumed_.store(true);
@@ -268,8 +278,82 @@ int32_t TlVst::canDo(char* text) {
 
 int32_t TlVst::fxIdle() {
     // Without an open editor window nobody else drains the queues.
-    if (!getEditor() || !getEditor()->isOpen()) app_.IdleWork();
+    if (!getEditor() || !getEditor()->isOpen()) {
+        if (patch_) parameters_.TakeEngineChanges(*patch_);
+        app_.IdleWork();
+    }
     return 1;
+}
+
+// --- Host parameters -----------------------------------------------------------
+
+void TlVst::setParameter(int32_t index, float value) { parameters_.Set(index, value, app_.audio_master()); }
+
+float TlVst::getParameter(int32_t index) { return parameters_.Get(index); }
+
+void TlVst::getParameterLabel(int32_t index, char* label) {
+    const param_info* p = parameters_.at(index);
+    CopyText(label, p && p->parameter ? p->parameter->UnitLabel() : std::string(), kParameterTextCapacity);
+}
+
+void TlVst::getParameterDisplay(int32_t index, char* text) {
+    const param_info* p = parameters_.at(index);
+    CopyText(text, p && p->parameter ? p->parameter->DisplayText() : std::string(), kParameterTextCapacity);
+}
+
+void TlVst::getParameterName(int32_t index, char* text) {
+    const param_info* p = parameters_.at(index);
+    CopyText(text, p && p->parameter ? p->parameter->name() : std::string(), kParameterTextCapacity);
+}
+
+bool TlVst::canParameterBeAutomated(int32_t index) {
+    const param_info* p = parameters_.at(index);
+    return p && p->parameter && p->parameter->automatable();
+}
+
+// --- Programs and state ----------------------------------------------------------
+
+void TlVst::setProgram(int32_t program) {
+    if (!patch_ || program < 0 || program >= getAeffect()->numPrograms) return;
+    AudioEffectX::setProgram(program);
+    patch_->SetCurrentProgram(program);
+}
+
+void TlVst::setProgramName(char* name) {
+    if (patch_) patch_->RenameCurrentProgram(std::string(name, std::find(name, name + kProgramNameCapacity - 1, '\0')));
+}
+
+void TlVst::getProgramName(char* name) {
+    CopyText(name, patch_ ? patch_->program_name(patch_->current_program()) : std::string(), kProgramNameCapacity);
+}
+
+bool TlVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+    if (!patch_ || index < 0 || index >= doc::kProgramCount) {
+        *text = '\0';
+        return false;
+    }
+    CopyText(text, patch_->program_name(index), kProgramNameCapacity);
+    return true;
+}
+
+bool TlVst::copyProgram(int32_t destination) {
+    if (!patch_ || destination < 0 || destination >= doc::kProgramCount) return false;
+    patch_->CopyCurrentProgram(destination, destination);
+    return true;
+}
+
+int32_t TlVst::getChunk(void** data, bool is_preset) {
+    if (!patch_) return 0;
+    chunk_ = doc::WriteStateChunk(*patch_, parameters_.Controls(), is_preset);
+    *data = chunk_.data();
+    return int32_t(chunk_.size());
+}
+
+int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
+    if (patch_ && data && size > 0)
+        doc::ReadStateChunk(*patch_, parameters_.Controls(), static_cast<const uint8_t*>(data), size_t(size),
+                            is_preset);
+    return 0;
 }
 
 const vst2::VstTimeInfo* TlVst::HostTimeInfo(int32_t flags) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/hostio/host_audio_port.h"
+#include "shell/host_parameters.h"
 #include "shell/tonelathe_app.h"
 #include "vst/audio_effect.h"
 
@@ -48,6 +49,28 @@ public:
     int32_t canDo(char* text) override;
     int32_t fxIdle() override;
 
+    // Host parameters: setParameter from any host thread, the rest on the UI
+    // thread.
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    bool canParameterBeAutomated(int32_t index) override;
+
+    // Programs and state (UI thread).
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool copyProgram(int32_t destination) override;
+    int32_t getChunk(void** data, bool is_preset) override;
+    int32_t setChunk(void* data, int32_t size, bool is_preset) override;
+
+    // Audio thread (called by the engine at the start of a block).
+    void ApplyDirtyParameters() { parameters_.ApplyDirty(); }
+    const HostParameterTable& parameters() const { return parameters_; }
+
     // Construction (engine start and stop): the engine's host modules.
     void AttachInput(ug_vst_in* module) override { engine_in_ = module; }
     void AttachOutput(ug_vst_out* module) override { engine_out_ = module; }
@@ -72,7 +95,9 @@ private:
     ug_vst_in* engine_in_ = nullptr;
     ug_vst_out* engine_out_ = nullptr;
     CTonelatheAppVST app_;
+    HostParameterTable parameters_{*this};
     doc::CContainer* patch_ = nullptr;
+    std::vector<uint8_t> chunk_;  // what the last getChunk handed out
     vst2::VstEvents* pending_events_ = nullptr;
     std::atomic<bool> resumed_{false};
     std::atomic<bool> in_process_{false};

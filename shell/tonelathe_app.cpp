@@ -171,6 +171,10 @@ void CTonelatheAppVST::StopSound() {
     for (const std::string& t : texts) Show(t);
 }
 
+void CTonelatheAppVST::ApplyDirtyParameters() {
+    if (effect_) effect_->ApplyDirtyParameters();
+}
+
 const vst2::VstTimeInfo* CTonelatheAppVST::HostTimeInfo(int32_t flags) {
     return effect_ ? effect_->HostTimeInfo(flags) : nullptr;
 }

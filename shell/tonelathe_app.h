@@ -72,7 +72,7 @@ public:
     void StopSound();
 
     // Audio thread.
-    void ApplyDirtyParameters() override {}
+    void ApplyDirtyParameters() override;
     const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) override;
 
     // The document's name for messages: the library's file name without

@@ -19,7 +19,7 @@ constexpr uint32_t FourCharCode(const char (&code)[5]) {
 constexpr uint32_t kChunkMagic = FourCharCode("CcnK");
 constexpr uint32_t kBankMagic = FourCharCode("FBCh");
 constexpr uint32_t kProgramMagic = FourCharCode("FPCh");
-constexpr uint32_t kContainerId = FourCharCode("TLdt");
+static_assert(uint32_t(kContainerFileId) == FourCharCode("TLdt"));
 
 constexpr size_t kMagicAt = 0, kFormatAt = 8, kVersionAt = 12, kIdAt = 16, kProgramsAt = 24, kNameAt = 28,
                  kChunkSizeAt = 56;
@@ -44,47 +44,65 @@ ProgramFileResult Refuse(ProgramFileResult result, const char* text) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteProgramFile(const CContainer& container, const std::vector<CControl*>& order, bool bank) {
-    std::vector<uint8_t> chunk = WriteStateChunk(container, order, !bank);
+std::vector<uint8_t> EncodeProgramFile(bool bank, int32_t plugin_id, std::string_view program_name,
+                                       const std::vector<uint8_t>& chunk) {
     std::vector<uint8_t> file(bank ? kBankChunkOffset : kProgramFileHeaderSize, 0);
     PutBig(&file[kMagicAt], kChunkMagic);
     PutBig(&file[kFormatAt], bank ? kBankMagic : kProgramMagic);
     PutBig(&file[kVersionAt], 1);
-    PutBig(&file[kIdAt], kContainerId);
+    PutBig(&file[kIdAt], uint32_t(plugin_id));
     PutBig(&file[kProgramsAt], bank ? uint32_t(kProgramCount) : 1u);
     if (bank) {
         PutBig(&file[kProgramFileHeaderSize + kBankGap + kChunkSizeAt], uint32_t(chunk.size()));
     } else {
-        const std::string& name = container.program_name(container.current_program());
-        std::memcpy(&file[kNameAt], name.data(), std::min(name.size(), kProgramFileNameLength));
+        std::memcpy(&file[kNameAt], program_name.data(), std::min(program_name.size(), kProgramFileNameLength));
         PutBig(&file[kChunkSizeAt], uint32_t(chunk.size()));
     }
     file.insert(file.end(), chunk.begin(), chunk.end());
     return file;
 }
 
+ProgramFileLayout DecodeProgramFile(const uint8_t* data, size_t size, ProgramFileView* view) {
+    if (size < kProgramFileHeaderSize) return ProgramFileLayout::kDamaged;
+    const uint32_t format = GetBig(data + kFormatAt);
+    if (GetBig(data + kMagicAt) != kChunkMagic || (format != kBankMagic && format != kProgramMagic))
+        return ProgramFileLayout::kNotOurs;
+    const bool bank = format == kBankMagic;
+    const size_t chunk_at = bank ? kBankChunkOffset : kProgramFileHeaderSize;
+    if (size < chunk_at) return ProgramFileLayout::kDamaged;
+    const uint32_t chunk_size = GetBig(data + chunk_at - kProgramFileHeaderSize + kChunkSizeAt);
+    if (chunk_size > size - chunk_at) return ProgramFileLayout::kDamaged;
+    view->bank = bank;
+    view->plugin_id = int32_t(GetBig(data + kIdAt));
+    view->program_name.clear();
+    if (!bank) {
+        const uint8_t* name = data + kNameAt;
+        view->program_name.assign(name, std::find(name, name + kNameField, uint8_t(0)));
+    }
+    view->chunk = data + chunk_at;
+    view->chunk_size = chunk_size;
+    return ProgramFileLayout::kOk;
+}
+
+std::vector<uint8_t> WriteProgramFile(const CContainer& container, const std::vector<CControl*>& order, bool bank) {
+    return EncodeProgramFile(bank, kContainerFileId, container.program_name(container.current_program()),
+                             WriteStateChunk(container, order, !bank));
+}
+
 ProgramFileResult ReadProgramFile(CContainer& container, const std::vector<CControl*>& order, const uint8_t* data,
                                   size_t size) {
     static const char kNotCompatible[] = "This file not compatible\n";
     static const char kDamaged[] = "This file is damaged\n";
-    if (size < kProgramFileHeaderSize) return Refuse(ProgramFileResult::kDamaged, kDamaged);
-    const uint32_t format = GetBig(data + kFormatAt);
-    if (GetBig(data + kMagicAt) != kChunkMagic || (format != kBankMagic && format != kProgramMagic))
-        return Refuse(ProgramFileResult::kNotCompatible, kNotCompatible);
-    const bool bank = format == kBankMagic;
-    const size_t chunk_at = bank ? kBankChunkOffset : kProgramFileHeaderSize;
-    if (size < chunk_at) return Refuse(ProgramFileResult::kDamaged, kDamaged);
-    const uint32_t chunk_size = GetBig(data + chunk_at - kProgramFileHeaderSize + kChunkSizeAt);
-    if (chunk_size > size - chunk_at) return Refuse(ProgramFileResult::kDamaged, kDamaged);
-
+    ProgramFileView view;
+    switch (DecodeProgramFile(data, size, &view)) {
+        case ProgramFileLayout::kOk: break;
+        case ProgramFileLayout::kNotOurs: return Refuse(ProgramFileResult::kNotCompatible, kNotCompatible);
+        case ProgramFileLayout::kDamaged: return Refuse(ProgramFileResult::kDamaged, kDamaged);
+    }
     const int current = container.current_program();
     const std::string previous_name = container.program_name(current);
-    if (!bank) {
-        const uint8_t* name = data + kNameAt;
-        const uint8_t* end = std::find(name, name + kNameField, uint8_t(0));
-        container.set_program_name(current, std::string(name, end));
-    }
-    switch (ReadStateChunk(container, order, data + chunk_at, chunk_size, !bank)) {
+    if (!view.bank) container.set_program_name(current, view.program_name);
+    switch (ReadStateChunk(container, order, view.chunk, view.chunk_size, !view.bank)) {
         case StateChunkResult::kOk:
             return ProgramFileResult::kOk;
         case StateChunkResult::kIncomplete:

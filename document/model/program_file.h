@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tl::doc {
@@ -18,6 +20,30 @@ class CControl;
 inline constexpr size_t kProgramFileHeaderSize = 60;
 inline constexpr size_t kBankChunkOffset = 160;
 inline constexpr size_t kProgramFileNameLength = 20;
+
+// The identifier a container writes into its files ("TLdt").
+inline constexpr int32_t kContainerFileId = 0x544C6474;
+
+// The file layouts themselves, for whoever holds a chunk (a host, the tool).
+std::vector<uint8_t> EncodeProgramFile(bool bank, int32_t plugin_id, std::string_view program_name,
+                                       const std::vector<uint8_t>& chunk);
+
+struct ProgramFileView {
+    bool bank = false;
+    int32_t plugin_id = 0;
+    std::string program_name;  // program files only
+    const uint8_t* chunk = nullptr;  // inside the decoded bytes
+    size_t chunk_size = 0;
+};
+
+enum class ProgramFileLayout {
+    kOk,
+    kNotOurs,  // no program or bank file
+    kDamaged,  // shorter than its header or its chunk
+};
+
+// Never reads past size; the view points into data.
+ProgramFileLayout DecodeProgramFile(const uint8_t* data, size_t size, ProgramFileView* view);
 
 // Threads: the user-interface thread.
 std::vector<uint8_t> WriteProgramFile(const CContainer& container, const std::vector<CControl*>& order, bool bank);

@@ -1,6 +1,7 @@
 #include "tools/host/render_session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,10 +22,25 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     std::stable_sort(events.begin(), events.end(),
                      [](const StampedMidi& a, const StampedMidi& b) { return a.frame < b.frame; });
 
+    std::vector<ParameterWrite> writes = options.parameters;
+    std::stable_sort(writes.begin(), writes.end(),
+                     [](const ParameterWrite& a, const ParameterWrite& b) { return a.frame < b.frame; });
+    result->automation.clear();
+    int64_t block = -1;
+    auto previous_automate = std::move(plugin.on_automate);
+    plugin.on_automate = [&](int32_t index, float value) { result->automation.push_back({block, index, value}); };
+
     plugin.sample_rate = options.sample_rate;
     plugin.block_size = options.block_size;
     plugin.Dispatch(vst2::effSetSampleRate, 0, 0, nullptr, float(options.sample_rate));
     plugin.Dispatch(vst2::effSetBlockSize, 0, options.block_size);
+    if (options.state)
+        plugin.Dispatch(vst2::effSetChunk, options.preset ? 1 : 0, intptr_t(options.state->size()),
+                        const_cast<uint8_t*>(options.state->data()));
+    if (options.program >= 0) plugin.Dispatch(vst2::effSetProgram, 0, options.program);
+    size_t next_write = 0;
+    for (; next_write < writes.size() && writes[next_write].frame < 0; ++next_write)
+        fx->setParameter(fx, writes[next_write].index, writes[next_write].value);
     plugin.Dispatch(vst2::effMainsChanged, 0, 1);
     plugin.Dispatch(vst2::effStartProcess);
 
@@ -40,8 +56,11 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     vsthost::MidiEventList list;
     size_t next_event = 0;
 
-    for (int64_t start = 0, block = 0; start < total; start += options.block_size, ++block) {
+    block = 0;
+    for (int64_t start = 0; start < total; start += options.block_size, ++block) {
         const int32_t n = int32_t(std::min<int64_t>(options.block_size, total - start));
+        for (; next_write < writes.size() && writes[next_write].frame < start + n; ++next_write)
+            fx->setParameter(fx, writes[next_write].index, writes[next_write].value);
         list.Clear();
         while (next_event < events.size() && events[next_event].frame < start + n) {
             const StampedMidi& e = events[next_event++];
@@ -75,10 +94,19 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
             result->midi_out.push_back(
                 {start + m.delta_frames, block, m.delta_frames, {m.data[0], m.data[1], m.data[2]}});
         }
+        // Between blocks the host's user-interface side idles: the plug-in
+        // reports what changed inside it.
+        plugin.Dispatch(vst2::effIdle);
     }
     result->events_dropped = events.size() - next_event;
     plugin.Dispatch(vst2::effStopProcess);
     plugin.Dispatch(vst2::effMainsChanged, 0, 0);
+    if (options.save_state) {
+        void* data = nullptr;
+        const intptr_t size = plugin.Dispatch(vst2::effGetChunk, options.preset ? 1 : 0, 0, &data);
+        if (size > 0 && data) result->state.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+    plugin.on_automate = std::move(previous_automate);
     return true;
 }
 
@@ -186,6 +214,29 @@ std::string FormatEventLine(const HostMidiOut& e) {
     std::snprintf(line, sizeof line, "{\"frame\":%lld,\"block\":%lld,\"delta\":%d,\"data\":[%d,%d,%d]}",
                   (long long)e.frame, (long long)e.block, e.delta, e.data[0], e.data[1], e.data[2]);
     return line;
+}
+
+bool ParseParameterWrite(const std::string& spec, ParameterWrite* write, std::string* error) {
+    const char* p = spec.data();
+    const char* end = p + spec.size();
+    auto fail = [&] {
+        if (error) *error = "--param wants INDEX=VALUE[@FRAME], not \"" + spec + "\"";
+        return false;
+    };
+    int32_t index = 0;
+    auto r = std::from_chars(p, end, index);
+    if (r.ec != std::errc() || r.ptr == end || *r.ptr != '=' || index < 0) return fail();
+    float value = 0;
+    r = std::from_chars(r.ptr + 1, end, value);
+    if (r.ec != std::errc() || !(value >= 0.f && value <= 1.f)) return fail();
+    int64_t frame = -1;
+    if (r.ptr != end) {
+        if (*r.ptr != '@') return fail();
+        r = std::from_chars(r.ptr + 1, end, frame);
+        if (r.ec != std::errc() || r.ptr != end || frame < 0) return fail();
+    }
+    *write = {index, value, frame};
+    return true;
 }
 
 }  // namespace tl::host

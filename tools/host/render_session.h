@@ -24,19 +24,44 @@ struct HostMidiOut {
     uint8_t data[3];
 };
 
+// A host parameter write: before the host block that holds `frame`, or before
+// resume when frame is negative.
+struct ParameterWrite {
+    int32_t index;
+    float value;
+    int64_t frame;
+};
+
 struct RenderOptions {
     double seconds = 2.0;
     double sample_rate = 44100.0;
     int32_t block_size = 512;
     std::vector<StampedMidi> events;  // any order; sorted by frame (stable) before the render
     const AudioBuffer* input = nullptr;  // host input channels, reused cyclically if fewer
+    std::vector<ParameterWrite> parameters;  // any order; stable by frame
+    int32_t program = -1;                    // set before resume when >= 0
+    const std::vector<uint8_t>* state = nullptr;  // setChunk before resume
+    bool save_state = false;                 // getChunk after the render
+    bool preset = false;                     // state chunks hold one program, not the bank
 };
 
 struct RenderResult {
     AudioBuffer audio;
     std::vector<HostMidiOut> midi_out;
     size_t events_dropped = 0;  // stamped at or after the end of the render
+    std::vector<uint8_t> state;  // the chunk after the render, when asked for
+    // Automation the plug-in reported: host parameter index and value, with
+    // the index of the block after which it came.
+    struct Automation {
+        int64_t block;
+        int32_t index;
+        float value;
+    };
+    std::vector<Automation> automation;
 };
+
+// "INDEX=VALUE[@FRAME]" of --param.
+bool ParseParameterWrite(const std::string& spec, ParameterWrite* write, std::string* error);
 
 bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderResult* result, std::string* error);
 

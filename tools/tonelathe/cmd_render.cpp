@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "render PATCH -o OUT.wav [--seconds S] [--rate HZ] [--block N] [--midi FILE.mid]\n"
     "         [--note KEY@SECONDS[+LENGTH][:VELOCITY]]... [--input IN.wav]\n"
-    "         [--events-in FILE.jsonl] [--events-out FILE.jsonl] [--plugin LIB]";
+    "         [--events-in FILE.jsonl] [--events-out FILE.jsonl] [--plugin LIB]\n"
+    "         [--param INDEX=VALUE[@FRAME]]... [--program N] [--state FILE] [--save-state FILE] [--preset]";
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "tonelathe render: %s\n", why.c_str());
@@ -35,7 +36,8 @@ bool ReadText(const std::string& path, std::string* text) {
 }
 
 int RunRender(const Args& args) {
-    std::string patch, out, midi, input, events_in, events_out, plugin_lib;
+    std::string patch, out, midi, input, events_in, events_out, plugin_lib, state_in, state_out;
+    std::vector<std::string> param_specs;
     std::vector<std::string> notes;
     host::RenderOptions options;
     try {
@@ -55,6 +57,14 @@ int RunRender(const Args& args) {
             else if (a == "--events-in") events_in = value();
             else if (a == "--events-out") events_out = value();
             else if (a == "--plugin") plugin_lib = value();
+            else if (a == "--param") param_specs.push_back(value());
+            else if (a == "--program") {
+                options.program = std::stoi(value());
+                if (options.program < 0) throw std::invalid_argument("--program wants a number from 0");
+            }
+            else if (a == "--state") state_in = value();
+            else if (a == "--save-state") state_out = value();
+            else if (a == "--preset") options.preset = true;
             else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
             else if (patch.empty()) patch = a;
             else throw std::invalid_argument("more than one PATCH");
@@ -84,6 +94,19 @@ int RunRender(const Args& args) {
         if (!ReadText(events_in, &text)) return Fail("cannot read " + events_in);
         if (!host::ParseEventLines(text, &options.events, &error)) return Fail(events_in + ": " + error);
     }
+    for (const auto& spec : param_specs) {
+        host::ParameterWrite write;
+        if (!host::ParseParameterWrite(spec, &write, &error)) return Fail(error);
+        options.parameters.push_back(write);
+    }
+    std::vector<uint8_t> state;
+    if (!state_in.empty()) {
+        std::string bytes;
+        if (!ReadText(state_in, &bytes)) return Fail("cannot read " + state_in);
+        state.assign(bytes.begin(), bytes.end());
+        options.state = &state;
+    }
+    options.save_state = !state_out.empty();
     host::AudioBuffer input_audio;
     if (!input.empty()) {
         if (!host::ReadWav(input, &input_audio, &error)) return Fail(error);
@@ -92,6 +115,13 @@ int RunRender(const Args& args) {
 
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
     if (!plugin) return Fail(error);
+    for (const auto& w : options.parameters)
+        if (w.index >= plugin->effect()->numParams)
+            return Fail("--param " + std::to_string(w.index) + ": the plug-in has " +
+                        std::to_string(plugin->effect()->numParams) + " parameter(s)");
+    if (options.program >= plugin->effect()->numPrograms)
+        return Fail("--program " + std::to_string(options.program) + ": the plug-in has " +
+                    std::to_string(plugin->effect()->numPrograms) + " program(s)");
     host::RenderResult result;
     if (!host::Render(*plugin, options, &result, &error)) return Fail(error);
     if (result.audio.channels.empty()) return Fail("the plug-in has no outputs");
@@ -100,6 +130,13 @@ int RunRender(const Args& args) {
         std::ofstream eo(events_out, std::ios::binary | std::ios::trunc);
         for (const auto& e : result.midi_out) eo << host::FormatEventLine(e) << '\n';
         if (!eo) return Fail("cannot write " + events_out);
+    }
+
+    if (!state_out.empty()) {
+        if (result.state.empty()) return Fail("the plug-in gave no state");
+        std::ofstream so(state_out, std::ios::binary | std::ios::trunc);
+        so.write(reinterpret_cast<const char*>(result.state.data()), std::streamsize(result.state.size()));
+        if (!so) return Fail("cannot write " + state_out);
     }
 
     // What the plug-in showed its user (a refused engine, say) fails the render.
@@ -116,6 +153,10 @@ int RunRender(const Args& args) {
     std::printf("peak %.6f (%.2f dBFS), RMS %.6f, strongest frequency %.2f Hz\n", figures.peak,
                 figures.peak > 0 ? 20 * std::log10(figures.peak) : -INFINITY, figures.rms, figures.strongest_hz);
     if (!result.midi_out.empty()) std::printf("MIDI from the plug-in: %zu event(s)\n", result.midi_out.size());
+    if (!result.automation.empty())
+        std::printf("automation from the plug-in: %zu change(s)\n", result.automation.size());
+    if (!state_out.empty())
+        std::printf("state %s: %zu bytes (%s)\n", state_out.c_str(), result.state.size(), options.preset ? "preset" : "bank");
     if (result.events_dropped)
         std::fprintf(stderr, "tonelathe render: %zu event(s) after the end were not sent\n", result.events_dropped);
     if (!figures.finite) return Fail("the output holds NaN or infinite samples");

@@ -1,0 +1,32 @@
+// Base of the modules that receive MIDI on one channel (or all): the events
+// of "MIDI In" that pass the channel become timed UET_MIDI events, handled in
+// OnMidiData at their exact sample.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/midi_buffer.h"
+#include "engine/ug_base.h"
+
+namespace tl {
+
+class ug_midi_device : public ug_base {
+public:
+    // Construction: "Channel" and "MIDI In"; derived classes append theirs.
+    void ListInterface(InterfaceList& list) override;
+    // Construction: sleeps until MIDI arrives.
+    void Open() override;
+
+    // Audio thread.
+    void Process(int32_t count) override;
+    void HandleEvent(ug_event* e) override;
+
+protected:
+    // Audio thread: one message (status in bits 0-7) that passed the channel.
+    virtual void OnMidiData(SampleTime time, uint32_t data) {}
+
+    int16_t channel = 0;  // "Channel": -1 all, 0-15
+    midi_input midi_in;
+};
+
+}  // namespace tl

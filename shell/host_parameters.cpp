@@ -1,0 +1,151 @@
+#include "shell/host_parameters.h"
+
+#include <cmath>
+
+#include "document/model/container.h"
+#include "document/model/parameter_order.h"
+#include "dsp/controls/ug_control.h"
+#include "dsp/controls/ug_patch_sel.h"
+#include "engine/construction/sound_engine.h"
+#include "engine/tl_audio_master.h"
+#include "shell/tl_vst.h"
+
+namespace tl::shell {
+
+namespace {
+
+// A value that went out to the engine and came back through the control's
+// range is the same value: only a real change is reported to the host.
+bool SameValue(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
+
+// Notification codes a control's engine object understands.
+enum : int32_t {
+    kEngineLoadSmooth = 1,  // the current value changed: glide to it
+    kEngineLoadAtOnce = 2,  // a program switch: jump to it
+};
+
+}  // namespace
+
+// --- param_info ------------------------------------------------------------
+
+param_info::param_info(int32_t index, doc::CControl* parameter, HostParameterTable& table)
+    : index(index), parameter(parameter), table_(table) {
+    parameter->AddWatcher(this);
+    value.store(parameter->GetNormalised());
+}
+
+param_info::~param_info() {
+    if (parameter) parameter->RemoveWatcher(this);
+}
+
+void param_info::OnNotify(doc::generic_parameter* source, int32_t code, int32_t argument) {
+    if (source != parameter) return;
+    if (code == doc::kNotifyDestroyed) {
+        parameter = nullptr;
+        engine = nullptr;
+        return;
+    }
+    if (code != doc::kNotifyValueChanged) return;
+
+    // The document changed: the engine reads the new value on its thread.
+    if (engine && table_.engine() && !table_.taking_engine_changes())
+        table_.engine()->master().PostUiNotify(engine, argument == 1 ? kEngineLoadAtOnce : kEngineLoadSmooth, 0);
+
+    const float now = parameter->GetNormalised();
+    if (SameValue(now, value.load())) return;
+    value.store(now);
+    if (argument == 1 || busy || !parameter->automatable()) return;
+    table_.effect().setParameterAutomated(index, now);
+}
+
+// --- HostParameterTable ------------------------------------------------------
+
+HostParameterTable::~HostParameterTable() {
+    // Highest index first, each leaving its control's watchers.
+    while (!parameters_.empty()) parameters_.pop_back();
+}
+
+void HostParameterTable::Build(doc::CContainer& patch) {
+    parameters_.clear();
+    const std::vector<doc::CControl*> order = doc::HostParameterOrder(patch);
+    parameters_.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        parameters_.push_back(std::make_unique<param_info>(int32_t(i), order[i], *this));
+}
+
+param_info* HostParameterTable::at(int32_t index) const {
+    if (index < 0 || index >= size()) return nullptr;
+    return parameters_[size_t(index)].get();
+}
+
+std::vector<doc::CControl*> HostParameterTable::Controls() const {
+    std::vector<doc::CControl*> controls;
+    for (const auto& p : parameters_)
+        if (p->parameter) controls.push_back(p->parameter);
+    return controls;
+}
+
+void HostParameterTable::Set(int32_t index, float value, TlAudioMaster* master) {
+    param_info* p = at(index);
+    if (!p || p->value.load() == value) return;
+    p->value.store(value);
+    if (master) {
+        p->dirty.store(true, std::memory_order_release);
+        master->MarkParamsDirty();
+        return;
+    }
+    p->dirty.store(true);
+    if (!p->parameter) return;
+    p->busy = true;
+    p->parameter->SetNormalised(value);
+    p->busy = false;
+    p->dirty.store(false);
+}
+
+float HostParameterTable::Get(int32_t index) const {
+    const param_info* p = at(index);
+    return p ? p->value.load() : 0.f;
+}
+
+void HostParameterTable::AttachEngine(SoundEngine& engine) {
+    engine_ = &engine;
+    for (auto& p : parameters_) {
+        p->engine = p->parameter ? dynamic_cast<ug_control*>(engine.builder().EngineModuleOf(p->parameter)) : nullptr;
+        // A value the host set while no engine ran is already in the document.
+        p->dirty.store(false);
+    }
+}
+
+void HostParameterTable::DetachEngine() {
+    engine_ = nullptr;
+    for (auto& p : parameters_) p->engine = nullptr;
+}
+
+void HostParameterTable::ApplyDirty() {
+    for (size_t i = parameters_.size(); i-- > 0;) {
+        param_info& p = *parameters_[i];
+        if (!p.dirty.exchange(false, std::memory_order_acq_rel)) continue;
+        if (p.engine) p.engine->OnControllerValue(p.value.load());
+    }
+}
+
+void HostParameterTable::TakeEngineChanges(doc::CContainer& patch) {
+    if (!engine_) return;
+    taking_engine_changes_ = true;
+    TlAudioMaster& master = engine_->master();
+    while (ug_base* module = master.TakeDocumentRefresh()) {
+        if (auto* select = dynamic_cast<ug_patch_sel*>(module)) {
+            // A program change that arrived as MIDI: the patch follows it.
+            const auto* placed = static_cast<const doc::CUG*>(select->document_object);
+            if (placed && placed->parent() == &patch) patch.SetCurrentProgram(select->CurrentProgram());
+            continue;
+        }
+        auto* control = dynamic_cast<ug_control*>(module);
+        if (!control) continue;
+        for (auto& p : parameters_)
+            if (p->engine == control && p->parameter) p->parameter->SetNormalised(control->AutomationValue());
+    }
+    taking_engine_changes_ = false;
+}
+
+}  // namespace tl::shell

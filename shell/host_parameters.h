@@ -1,0 +1,97 @@
+// The host's view of the patch's controls: a fixed list of parameters with
+// values from 0 to 1, built once from the patch container's controls.
+//
+// Values travel both ways without a lock. A host write only stores the value
+// and marks it dirty; the engine takes dirty values at the start of its next
+// block on the audio thread. Without an engine the write goes straight into
+// the document. Changes made inside the plug-in (a MIDI controller, the
+// editor, a program switch) arrive as the control's notifications on the
+// user-interface thread and go out as automation, except those the host
+// itself caused.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/model/control.h"
+#include "document/model/generic_parameter.h"
+
+namespace tl {
+class SoundEngine;
+class TlAudioMaster;
+class ug_control;
+}  // namespace tl
+
+namespace tl::shell {
+
+class TlVst;
+class HostParameterTable;
+
+// One host parameter.
+class param_info final : public doc::Notifiable {
+public:
+    param_info(int32_t index, doc::CControl* parameter, HostParameterTable& table);
+    ~param_info() override;
+
+    // UI thread.
+    void OnNotify(doc::generic_parameter* source, int32_t code, int32_t argument) override;
+
+    const int32_t index;
+    doc::CControl* parameter;          // cleared when the control goes
+    std::atomic<float> value{0.f};     // last normalised value seen or set
+    std::atomic<bool> dirty{false};    // set by the host, taken by the engine
+    bool busy = false;                 // the host's write is being applied directly
+    ug_control* engine = nullptr;      // set while an engine runs (audio kept out while it changes)
+
+private:
+    HostParameterTable& table_;
+};
+
+class HostParameterTable {
+public:
+    explicit HostParameterTable(TlVst& effect) : effect_(effect) {}
+    ~HostParameterTable();
+
+    // Construction: one parameter per control of the patch container, in the
+    // host order (automatable first, then by name byte by byte).
+    void Build(doc::CContainer& patch);
+    int32_t size() const { return int32_t(parameters_.size()); }
+    // The parameter at a host index, or null outside the list.
+    param_info* at(int32_t index) const;
+    // The controls in host order (also the state chunk's order).
+    std::vector<doc::CControl*> Controls() const;
+
+    // Any host thread: a host write. `master` is the running engine's, or null.
+    void Set(int32_t index, float value, TlAudioMaster* master);
+    // Any thread.
+    float Get(int32_t index) const;
+
+    // UI thread with the audio thread kept out: binds each parameter to the
+    // engine object of its control, or unbinds them all.
+    void AttachEngine(SoundEngine& engine);
+    void DetachEngine();
+
+    // Audio thread: hands every dirty value to its engine control, highest
+    // index first.
+    void ApplyDirty();
+
+    // UI thread: brings the document up to date with what the engine changed
+    // by itself (MIDI controllers, program changes inside the patch).
+    void TakeEngineChanges(doc::CContainer& patch);
+
+    TlVst& effect() const { return effect_; }
+    SoundEngine* engine() const { return engine_; }
+    // True while engine changes are written into the document: they need no
+    // echo back into the engine.
+    bool taking_engine_changes() const { return taking_engine_changes_; }
+
+private:
+    TlVst& effect_;
+    SoundEngine* engine_ = nullptr;
+    bool taking_engine_changes_ = false;
+    std::vector<std::unique_ptr<param_info>> parameters_;
+};
+
+}  // namespace tl::shell

@@ -1,0 +1,176 @@
+// `tonelathe program`: program (.fxp) and bank (.fxb) files of a plug-in,
+// made and read through the plug-in's own state chunk as a host does.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/model/program_file.h"
+#include "tools/tonelathe/command.h"
+#include "tools/tonelathe/plugin_source.h"
+
+namespace tl::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "program save PATCH OUT.fxp|OUT.fxb [--program N] [--state FILE] [--plugin LIB]\n"
+    "         program load PATCH FILE.fxp|FILE.fxb [--save-state FILE] [--plugin LIB]\n"
+    "         program show FILE.fxp|FILE.fxb";
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "tonelathe program: %s\n", why.c_str());
+    return 1;
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "tonelathe program: %s\nusage: tonelathe %s\n", why.c_str(), kUsage);
+    return 2;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string FourCC(int32_t id) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((uint32_t(id) >> shift) & 0xFF);
+        s += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return s;
+}
+
+std::vector<uint8_t> TakeChunk(vsthost::HostedPlugin& plugin, bool preset) {
+    void* data = nullptr;
+    const intptr_t size = plugin.Dispatch(vst2::effGetChunk, preset ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    return {static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size};
+}
+
+int Save(const Args& args) {
+    std::string patch, out, state_path, plugin_lib;
+    int32_t program = -1;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--program" && has_value) program = std::atoi(args[++i].c_str());
+        else if (a == "--state" && has_value) state_path = args[++i];
+        else if (a == "--plugin" && has_value) plugin_lib = args[++i];
+        else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
+        else if (patch.empty()) patch = a;
+        else if (out.empty()) out = a;
+        else return Usage("too many arguments");
+    }
+    if (patch.empty() || out.empty()) return Usage("save wants PATCH and OUT");
+    const bool bank = EndsWith(out, ".fxb");
+    if (!bank && !EndsWith(out, ".fxp")) return Usage("OUT must end in .fxp (a program) or .fxb (a bank)");
+
+    std::string error;
+    auto plugin = LoadPluginFor(patch, plugin_lib, &error);
+    if (!plugin) return Fail(error);
+    vst2::AEffect* fx = plugin->effect();
+    if (!(fx->flags & vst2::effFlagsProgramChunks)) return Fail("the plug-in keeps no state chunk");
+    if (!state_path.empty()) {
+        std::vector<uint8_t> state;
+        if (!ReadBytes(state_path, &state)) return Fail("cannot read " + state_path);
+        plugin->Dispatch(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+    }
+    if (program >= 0) {
+        if (program >= fx->numPrograms)
+            return Fail("--program " + std::to_string(program) + ": the plug-in has " +
+                        std::to_string(fx->numPrograms) + " program(s)");
+        plugin->Dispatch(vst2::effSetProgram, 0, program);
+    }
+    const std::vector<uint8_t> chunk = TakeChunk(*plugin, !bank);
+    if (chunk.empty()) return Fail("Save Disabled by plugin");
+    const std::string name = plugin->DispatchText(vst2::effGetProgramName, 0, 32);
+    const std::vector<uint8_t> file = doc::EncodeProgramFile(bank, fx->uniqueID, name, chunk);
+    if (!WriteBytes(out, file)) return Fail("Couldn't open file. " + out);
+    std::printf("wrote %s: %s of '%s', %zu bytes, chunk %zu bytes\n", out.c_str(), bank ? "bank" : "program",
+                FourCC(fx->uniqueID).c_str(), file.size(), chunk.size());
+    return 0;
+}
+
+int Load(const Args& args) {
+    std::string patch, in, state_out, plugin_lib;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--save-state" && has_value) state_out = args[++i];
+        else if (a == "--plugin" && has_value) plugin_lib = args[++i];
+        else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
+        else if (patch.empty()) patch = a;
+        else if (in.empty()) in = a;
+        else return Usage("too many arguments");
+    }
+    if (patch.empty() || in.empty()) return Usage("load wants PATCH and FILE");
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(in, &bytes)) return Fail("cannot read " + in);
+    doc::ProgramFileView view;
+    if (doc::DecodeProgramFile(bytes.data(), bytes.size(), &view) != doc::ProgramFileLayout::kOk)
+        return Fail(in + ": This file not compatible");
+
+    std::string error;
+    auto plugin = LoadPluginFor(patch, plugin_lib, &error);
+    if (!plugin) return Fail(error);
+    vst2::AEffect* fx = plugin->effect();
+    if (view.plugin_id != fx->uniqueID && view.plugin_id != doc::kContainerFileId)
+        return Fail(in + ": This file not compatible (it is for '" + FourCC(view.plugin_id) + "')");
+    std::vector<uint8_t> chunk(view.chunk, view.chunk + view.chunk_size);
+    plugin->Dispatch(vst2::effSetChunk, view.bank ? 0 : 1, intptr_t(chunk.size()), chunk.data());
+    if (!view.bank) {
+        std::string name = view.program_name;
+        plugin->Dispatch(vst2::effSetProgramName, 0, 0, name.data());
+    }
+    for (const std::string& text : plugin->messages)
+        std::fprintf(stderr, "tonelathe program: the plug-in says: %s\n", text.c_str());
+    if (!state_out.empty()) {
+        const std::vector<uint8_t> state = TakeChunk(*plugin, false);
+        if (state.empty() || !WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
+        std::printf("state %s: %zu bytes (bank)\n", state_out.c_str(), state.size());
+    }
+    std::printf("loaded %s into '%s': %s\n", in.c_str(), FourCC(fx->uniqueID).c_str(),
+                view.bank ? "every program" : "the current program");
+    return plugin->messages.empty() ? 0 : 1;
+}
+
+int Show(const Args& args) {
+    if (args.size() != 2) return Usage("show wants one FILE");
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(args[1], &bytes)) return Fail("cannot read " + args[1]);
+    doc::ProgramFileView view;
+    if (doc::DecodeProgramFile(bytes.data(), bytes.size(), &view) != doc::ProgramFileLayout::kOk)
+        return Fail(args[1] + ": not a program or bank file, or a damaged one");
+    std::printf("%s: %s for '%s'", args[1].c_str(), view.bank ? "bank" : "program", FourCC(view.plugin_id).c_str());
+    if (!view.bank) std::printf(", name '%s'", view.program_name.c_str());
+    std::printf(", chunk %zu bytes\n", view.chunk_size);
+    return 0;
+}
+
+int RunProgram(const Args& args) {
+    if (args.empty()) return Usage("which: save, load or show?");
+    if (args[0] == "save") return Save(args);
+    if (args[0] == "load") return Load(args);
+    if (args[0] == "show") return Show(args);
+    return Usage("unknown action " + args[0]);
+}
+
+const Command kProgram("program", kUsage, RunProgram);
+
+}  // namespace
+}  // namespace tl::cli
