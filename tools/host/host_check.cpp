@@ -388,9 +388,10 @@ Outcome CheckStateChunk(const std::filesystem::path& library, const CheckOptions
         auto target = Create(library, &failure);
         if (!target) return failure;
         if (preset && fx->numPrograms > 1) target->Dispatch(vst2::effSetProgram, 0, 1);
+        const size_t said_before = target->messages.size();
         target->Dispatch(vst2::effSetChunk, preset ? 1 : 0, intptr_t(written.size()), written.data());
-        if (!target->messages.empty())
-            return Fail(std::string("setChunk (") + kind + ") made the plug-in say: " + target->messages.front());
+        if (target->messages.size() > said_before)
+            return Fail(std::string("setChunk (") + kind + ") made the plug-in say: " + target->messages[said_before]);
         if (!TakeChunk(*target, preset, &reread, &why)) return Fail(why);
         if (reread != written)
             return Fail(std::string(kind) + " chunk differs after setChunk in a fresh instance: " +
