@@ -66,6 +66,7 @@ HostParameterTable::~HostParameterTable() {
 }
 
 void HostParameterTable::Build(doc::CContainer& patch) {
+    patch_ = &patch;
     parameters_.clear();
     const std::vector<doc::CControl*> order = doc::HostParameterOrder(patch);
     parameters_.reserve(order.size());
@@ -85,21 +86,21 @@ std::vector<doc::CControl*> HostParameterTable::Controls() const {
     return controls;
 }
 
-void HostParameterTable::Set(int32_t index, float value, TlAudioMaster* master) {
+void HostParameterTable::Set(int32_t index, float value) {
     param_info* p = at(index);
-    if (!p || p->value.load() == value) return;
+    if (!p) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (p->value.load() == value) return;
     p->value.store(value);
-    if (master) {
+    if (engine_) {
         p->dirty.store(true, std::memory_order_release);
-        master->MarkParamsDirty();
+        engine_->master().MarkParamsDirty();
         return;
     }
-    p->dirty.store(true);
     if (!p->parameter) return;
     p->busy = true;
     p->parameter->SetNormalised(value);
     p->busy = false;
-    p->dirty.store(false);
 }
 
 float HostParameterTable::Get(int32_t index) const {
@@ -117,8 +118,16 @@ void HostParameterTable::AttachEngine(SoundEngine& engine) {
 }
 
 void HostParameterTable::DetachEngine() {
+    if (!engine_) return;
+    TakeEngineChanges();
     engine_ = nullptr;
-    for (auto& p : parameters_) p->engine = nullptr;
+    for (auto& p : parameters_) {
+        p->engine = nullptr;
+        if (!p->dirty.exchange(false) || !p->parameter) continue;
+        p->busy = true;
+        p->parameter->SetNormalised(p->value.load());
+        p->busy = false;
+    }
 }
 
 void HostParameterTable::ApplyDirty() {
@@ -129,8 +138,9 @@ void HostParameterTable::ApplyDirty() {
     }
 }
 
-void HostParameterTable::TakeEngineChanges(doc::CContainer& patch) {
-    if (!engine_) return;
+void HostParameterTable::TakeEngineChanges() {
+    if (!engine_ || !patch_) return;
+    doc::CContainer& patch = *patch_;
     taking_engine_changes_ = true;
     TlAudioMaster& master = engine_->master();
     while (ug_base* module = master.TakeDocumentRefresh()) {

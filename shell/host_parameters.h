@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "document/model/control.h"
@@ -63,13 +64,21 @@ public:
     // The controls in host order (also the state chunk's order).
     std::vector<doc::CControl*> Controls() const;
 
-    // Any host thread: a host write. `master` is the running engine's, or null.
-    void Set(int32_t index, float value, TlAudioMaster* master);
+    // Any host thread (never the audio thread): a host write. With an engine
+    // it only marks the value for the engine's next block; without one it
+    // goes into the document at once.
+    void Set(int32_t index, float value);
     // Any thread.
     float Get(int32_t index) const;
 
-    // UI thread with the audio thread kept out: binds each parameter to the
-    // engine object of its control, or unbinds them all.
+    // UI thread, audio thread kept out: held while an engine is built or torn
+    // down, so that a host write from another thread neither reaches the
+    // document under a half-built engine nor goes to an engine that is gone.
+    std::unique_lock<std::mutex> LockForEngineChange() { return std::unique_lock<std::mutex>(mutex_); }
+    // With that lock held: binds each parameter to the engine object of its
+    // control, or unbinds them all. Unbinding first takes what the engine
+    // changed and what the host wrote that the engine has not yet taken into
+    // the document, so nothing is lost with the engine.
     void AttachEngine(SoundEngine& engine);
     void DetachEngine();
 
@@ -79,7 +88,7 @@ public:
 
     // UI thread: brings the document up to date with what the engine changed
     // by itself (MIDI controllers, program changes inside the patch).
-    void TakeEngineChanges(doc::CContainer& patch);
+    void TakeEngineChanges();
 
     TlVst& effect() const { return effect_; }
     SoundEngine* engine() const { return engine_; }
@@ -89,7 +98,10 @@ public:
 
 private:
     TlVst& effect_;
+    // Host threads only; the audio thread never waits for it.
+    std::mutex mutex_;
     SoundEngine* engine_ = nullptr;
+    doc::CContainer* patch_ = nullptr;
     bool taking_engine_changes_ = false;
     std::vector<std::unique_ptr<param_info>> parameters_;
 };

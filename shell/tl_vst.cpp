@@ -204,6 +204,7 @@ void TlVst::WaitForBlockEnd() {
 void TlVst::suspend() {
     resumed_.store(false);
     WaitForBlockEnd();
+    auto lock = parameters_.LockForEngineChange();
     parameters_.DetachEngine();
     app_.StopSound();
 }
@@ -214,8 +215,11 @@ void TlVst::resume() {
     app_.SetSampleRate(getSampleRate());
     pending_events_ = nullptr;
     if (CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0) wantEvents(1);
-    parameters_.DetachEngine();
-    if (app_.StartSound(getBlockSize())) parameters_.AttachEngine(*app_.engine());
+    {
+        auto lock = parameters_.LockForEngineChange();
+        parameters_.DetachEngine();
+        if (app_.StartSound(getBlockSize())) parameters_.AttachEngine(*app_.engine());
+    }
     needIdle();
     replacing_ = true;
     resumed_.store(true);
@@ -279,7 +283,7 @@ int32_t TlVst::canDo(char* text) {
 int32_t TlVst::fxIdle() {
     // Without an open editor window nobody else drains the queues.
     if (!getEditor() || !getEditor()->isOpen()) {
-        if (patch_) parameters_.TakeEngineChanges(*patch_);
+        parameters_.TakeEngineChanges();
         app_.IdleWork();
     }
     return 1;
@@ -287,7 +291,7 @@ int32_t TlVst::fxIdle() {
 
 // --- Host parameters -----------------------------------------------------------
 
-void TlVst::setParameter(int32_t index, float value) { parameters_.Set(index, value, app_.audio_master()); }
+void TlVst::setParameter(int32_t index, float value) { parameters_.Set(index, value); }
 
 float TlVst::getParameter(int32_t index) { return parameters_.Get(index); }
 

@@ -1,6 +1,7 @@
 #include "document/model/control.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -219,8 +220,8 @@ void CControl::ReadValueFields(archive::ArchiveReader& ar) {
                            std::to_string(texts.size()) + " program values, more than its " +
                            std::to_string(program_count_));
         for (size_t i = 0; i < texts.size(); ++i) {
-            if (value_type_ == kInteger) ints_[i] = int32_t(std::strtol(texts[i].c_str(), nullptr, 10));
-            if (value_type_ == kDouble) doubles_[i] = std::strtod(texts[i].c_str(), nullptr);
+            if (value_type_ == kInteger) ints_[i] = ParseDecimalInt(texts[i]);
+            if (value_type_ == kDouble) doubles_[i] = ParseDecimalDouble(texts[i]);
             if (value_type_ == kText) texts_[i] = texts[i];
         }
     } else {
@@ -264,9 +265,9 @@ void CControl::WriteValueFields(archive::ArchiveWriter& ar) const {
         for (size_t i = 0; i < texts.size(); ++i) {
             if (value_type_ == kInteger) texts[i] = std::to_string(ints_[i]);
             if (value_type_ == kDouble) {
+                // Shortest text that reads back exactly, never in the locale's form.
                 char buf[32];
-                std::snprintf(buf, sizeof buf, "%.17g", doubles_[i]);
-                texts[i] = buf;
+                texts[i].assign(buf, std::to_chars(buf, buf + sizeof buf, doubles_[i]).ptr);
             }
             if (value_type_ == kText) texts[i] = texts_[i];
         }

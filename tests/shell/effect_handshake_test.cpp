@@ -63,5 +63,60 @@ TEST_F(ShellTest, SuspendAndResumeWaitForTheRunningBlock) {
     effect.reset();
 }
 
+// Hosts write parameters from threads of their own while the user-interface
+// thread suspends and resumes and the audio thread plays. Under the thread
+// sanitizer this runs its full length; elsewhere a shorter run keeps the
+// suites quick.
+TEST_F(ShellTest, ParameterWritesFromAnotherThreadDuringSuspendResumeAndProcess) {
+#if defined(TL_THREAD_SANITIZER)
+    constexpr int kCycles = 10000;
+#else
+    constexpr int kCycles = 500;
+#endif
+    PatchMaker p;
+    auto* slider = p.Add("Slider");
+    p.ToHost(PatchMaker::Plug(*slider, "Signal Out"));
+    PatchMaker::Plug(*slider, "Lo Value").set_value("0");
+    PatchMaker::Plug(*slider, "Hi Value").set_value("10");
+    p.Save(folder_ / "Threads.dat");
+    bool failed = true;
+    auto effect = std::make_unique<shell::TlVst>(&QuietHost, folder_ / "Threads.lib", &failed);
+    ASSERT_FALSE(failed);
+    vst2::AEffect* fx = effect->getAeffect();
+    ASSERT_EQ(fx->numParams, 1);
+    effect->setBlockSize(64);
+    effect->resume();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread audio([&] {
+        std::vector<float> out(64);
+        float* outs[1] = {out.data()};
+        while (!stop.load()) {
+            fx->processReplacing(fx, nullptr, outs, 64);
+            for (float s : out)
+                if (!(s >= 0.f && s <= 1.f)) ++bad;
+        }
+    });
+    std::thread writer([&] {
+        for (int i = 0; !stop.load(); ++i) fx->setParameter(fx, 0, float(i % 101) * 0.01f);
+    });
+    for (int i = 0; i < kCycles; ++i) {
+        effect->suspend();
+        effect->resume();
+        if (i % 64 == 0) effect->fxIdle();
+    }
+    stop.store(true);
+    audio.join();
+    writer.join();
+    EXPECT_EQ(bad.load(), 0);
+    // The last write reaches the document once the writer has stopped.
+    fx->setParameter(fx, 0, 0.42f);
+    effect->suspend();
+    EXPECT_FLOAT_EQ(fx->getParameter(fx, 0), 0.42f);
+    EXPECT_EQ(effect->parameters().at(0)->parameter->ValueText(), "4.20");
+    effect.reset();
+}
+
 }  // namespace
 }  // namespace tl::test
