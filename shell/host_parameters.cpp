@@ -88,7 +88,9 @@ std::vector<doc::CControl*> HostParameterTable::Controls() const {
 
 void HostParameterTable::Set(int32_t index, float value) {
     param_info* p = at(index);
-    if (!p) return;
+    // The echo of our own automation (the kit passes it back through
+    // setParameter) stops here, before the lock.
+    if (!p || p->value.load() == value) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (p->value.load() == value) return;
     p->value.store(value);
@@ -119,7 +121,6 @@ void HostParameterTable::AttachEngine(SoundEngine& engine) {
 
 void HostParameterTable::DetachEngine() {
     if (!engine_) return;
-    TakeEngineChanges();
     engine_ = nullptr;
     for (auto& p : parameters_) {
         p->engine = nullptr;

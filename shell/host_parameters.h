@@ -76,9 +76,10 @@ public:
     // document under a half-built engine nor goes to an engine that is gone.
     std::unique_lock<std::mutex> LockForEngineChange() { return std::unique_lock<std::mutex>(mutex_); }
     // With that lock held: binds each parameter to the engine object of its
-    // control, or unbinds them all. Unbinding first takes what the engine
-    // changed and what the host wrote that the engine has not yet taken into
-    // the document, so nothing is lost with the engine.
+    // control, or unbinds them all. Unbinding takes what the host wrote that
+    // the engine has not yet taken into the document; call TakeEngineChanges
+    // before, without the lock (it may report automation to the host), so
+    // nothing is lost with the engine.
     void AttachEngine(SoundEngine& engine);
     void DetachEngine();
 

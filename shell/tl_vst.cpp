@@ -204,6 +204,7 @@ void TlVst::WaitForBlockEnd() {
 void TlVst::suspend() {
     resumed_.store(false);
     WaitForBlockEnd();
+    parameters_.TakeEngineChanges();
     auto lock = parameters_.LockForEngineChange();
     parameters_.DetachEngine();
     app_.StopSound();

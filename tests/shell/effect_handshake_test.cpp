@@ -96,10 +96,14 @@ TEST_F(ShellTest, ParameterWritesFromAnotherThreadDuringSuspendResumeAndProcess)
             fx->processReplacing(fx, nullptr, outs, 64);
             for (float s : out)
                 if (!(s >= 0.f && s <= 1.f)) ++bad;
+            std::this_thread::yield();  // a host's audio thread waits for its device
         }
     });
     std::thread writer([&] {
-        for (int i = 0; !stop.load(); ++i) fx->setParameter(fx, 0, float(i % 101) * 0.01f);
+        for (int i = 0; !stop.load(); ++i) {
+            fx->setParameter(fx, 0, float(i % 101) * 0.01f);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < kCycles; ++i) {
         effect->suspend();
