@@ -1,7 +1,9 @@
 // The effect object driven from two threads as hosts do: blocks on the audio
 // thread while the user-interface thread suspends and resumes, and the
 // engine is never rebuilt or destroyed under a running block.
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 
@@ -65,14 +67,15 @@ TEST_F(ShellTest, SuspendAndResumeWaitForTheRunningBlock) {
 
 // Hosts write parameters from threads of their own while the user-interface
 // thread suspends and resumes and the audio thread plays. Under the thread
-// sanitizer this runs its full length; elsewhere a shorter run keeps the
-// suites quick.
+// sanitizer this runs its full length (TL_STRESS_CYCLES shortens it);
+// elsewhere a shorter run keeps the suites quick.
 TEST_F(ShellTest, ParameterWritesFromAnotherThreadDuringSuspendResumeAndProcess) {
 #if defined(TL_THREAD_SANITIZER)
-    constexpr int kCycles = 10000;
+    int cycles = 10000;
 #else
-    constexpr int kCycles = 500;
+    int cycles = 500;
 #endif
+    if (const char* wanted = std::getenv("TL_STRESS_CYCLES")) cycles = std::max(1, std::atoi(wanted));
     PatchMaker p;
     auto* slider = p.Add("Slider");
     p.ToHost(PatchMaker::Plug(*slider, "Signal Out"));
@@ -105,7 +108,7 @@ TEST_F(ShellTest, ParameterWritesFromAnotherThreadDuringSuspendResumeAndProcess)
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < kCycles; ++i) {
+    for (int i = 0; i < cycles; ++i) {
         effect->suspend();
         effect->resume();
         if (i % 64 == 0) effect->fxIdle();
