@@ -153,8 +153,11 @@ void HostParameterTable::TakeEngineChanges() {
         }
         auto* control = dynamic_cast<ug_control*>(module);
         if (!control) continue;
+        // A host write the engine has not taken yet is newer than what the
+        // engine reports: it wins, and is not reported back to the host.
         for (auto& p : parameters_)
-            if (p->engine == control && p->parameter) p->parameter->SetNormalised(control->AutomationValue());
+            if (p->engine == control && p->parameter && !p->dirty.load(std::memory_order_acquire))
+                p->parameter->SetNormalised(control->AutomationValue());
     }
     taking_engine_changes_ = false;
 }
