@@ -53,6 +53,13 @@ std::string HostedPlugin::DispatchText(int32_t opcode, int32_t index, size_t cap
     return std::string(buffer.data());
 }
 
+std::vector<uint8_t> HostedPlugin::GetChunk(bool preset) {
+    void* data = nullptr;
+    const intptr_t size = Dispatch(vst2::effGetChunk, preset ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    return {static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size};
+}
+
 intptr_t TL_VST_CALL HostedPlugin::Callback(vst2::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                                             void* ptr, float opt) {
     HostedPlugin* self = (effect != nullptr && effect->user != nullptr)

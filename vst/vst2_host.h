@@ -32,6 +32,9 @@ public:
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f);
     // Text answer of a dispatcher call into a zeroed buffer of the given size.
     std::string DispatchText(int32_t opcode, int32_t index = 0, size_t capacity = 256);
+    // A copy of the effect's state chunk (bank, or the current program when
+    // preset); empty when it gives none.
+    std::vector<uint8_t> GetChunk(bool preset);
 
     // What the host reports to the plug-in.
     double sample_rate = 44100.0;

@@ -9,10 +9,7 @@ namespace tl {
 ug_midi_automator::ug_midi_automator() { SetFlag(UG_SORT_EARLY, true); }
 
 void ug_midi_automator::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&channel, DR_IN, DT_ENUM, "Channel", "0",
-                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel selection"));
-    list.push_back(ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", "", "", 0,
-                             "Use this to automate the controls from a MIDI sequence"));
+    ListDevicePlugs(list, "MIDI Channel selection", "Use this to automate the controls from a MIDI sequence");
     list.push_back(ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0,
                              "Sends MIDI controller messages when control is changed"));
     list.push_back(ValuePlug(&hidden_out_, DR_OUT, DT_MIDI, "Hidden Output", "", "", 0x100,

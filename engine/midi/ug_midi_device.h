@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/midi_buffer.h"
 #include "engine/ug_base.h"
@@ -22,6 +23,8 @@ public:
     void HandleEvent(ug_event* e) override;
 
 protected:
+    // Construction: "Channel" and "MIDI In" with a type's own help texts.
+    void ListDevicePlugs(InterfaceList& list, std::string channel_help, std::string midi_in_help);
     // Audio thread: one message (status in bits 0-7) that passed the channel.
     virtual void OnMidiData(SampleTime time, uint32_t data) {}
 

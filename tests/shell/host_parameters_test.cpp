@@ -30,13 +30,6 @@ std::string ParamName(vsthost::HostedPlugin& plugin, int32_t index) {
     return plugin.DispatchText(vst2::effGetParamName, index, 64);
 }
 
-std::vector<uint8_t> Chunk(vsthost::HostedPlugin& plugin, bool preset) {
-    void* data = nullptr;
-    const intptr_t size = plugin.Dispatch(vst2::effGetChunk, preset ? 1 : 0, 0, &data);
-    if (size <= 0 || !data) return {};
-    return {static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size};
-}
-
 // A host that records what the effect reports as automation.
 struct AutomationHost {
     static intptr_t TL_VST_CALL Callback(vst2::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
@@ -236,7 +229,7 @@ TEST_F(ShellTest, StateChunksRoundTripThroughAFreshInstance) {
     first->Dispatch(vst2::effSetProgramName, 0, 0, name);
 
     for (bool preset : {false, true}) {
-        const std::vector<uint8_t> saved = Chunk(*first, preset);
+        const std::vector<uint8_t> saved = first->GetChunk(preset);
         ASSERT_FALSE(saved.empty());
         auto second = vsthost::HostedPlugin::Load(library, &error);
         ASSERT_TRUE(second) << error;
@@ -244,7 +237,7 @@ TEST_F(ShellTest, StateChunksRoundTripThroughAFreshInstance) {
         EXPECT_EQ(second->Dispatch(vst2::effSetChunk, preset ? 1 : 0, intptr_t(saved.size()),
                                    const_cast<uint8_t*>(saved.data())),
                   0);
-        EXPECT_EQ(Chunk(*second, preset), saved) << (preset ? "preset" : "bank");
+        EXPECT_EQ(second->GetChunk(preset), saved) << (preset ? "preset" : "bank");
         vst2::AEffect* fx2 = second->effect();
         EXPECT_FLOAT_EQ(fx2->getParameter(fx2, 1), 0.25f);
         EXPECT_EQ(second->DispatchText(vst2::effGetProgramName), "Second");
@@ -252,12 +245,12 @@ TEST_F(ShellTest, StateChunksRoundTripThroughAFreshInstance) {
     }
     // A chunk of another kind is ignored, and damaged ones change nothing
     // the host can see go wrong.
-    const std::vector<uint8_t> bank = Chunk(*first, false);
+    const std::vector<uint8_t> bank = first->GetChunk(false);
     for (size_t cut : {size_t(0), size_t(3), size_t(9), bank.size() / 2, bank.size() - 1}) {
         std::vector<uint8_t> damaged(bank.begin(), bank.begin() + ptrdiff_t(cut));
         EXPECT_EQ(first->Dispatch(vst2::effSetChunk, 0, intptr_t(damaged.size()), damaged.data()), 0);
     }
-    EXPECT_EQ(Chunk(*first, false), bank);
+    EXPECT_EQ(first->GetChunk(false), bank);
 }
 
 }  // namespace

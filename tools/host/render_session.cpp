@@ -101,11 +101,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     result->events_dropped = events.size() - next_event;
     plugin.Dispatch(vst2::effStopProcess);
     plugin.Dispatch(vst2::effMainsChanged, 0, 0);
-    if (options.save_state) {
-        void* data = nullptr;
-        const intptr_t size = plugin.Dispatch(vst2::effGetChunk, options.preset ? 1 : 0, 0, &data);
-        if (size > 0 && data) result->state.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    }
+    if (options.save_state) result->state = plugin.GetChunk(options.preset);
     plugin.on_automate = std::move(previous_automate);
     return true;
 }

@@ -30,15 +30,6 @@ std::string Json(const std::string& s) {
     return out + "\"";
 }
 
-std::string FourCCText(int32_t id) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        char c = char((uint32_t(id) >> shift) & 0xFF);
-        s += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return s;
-}
-
 struct Pin {
     int index;
     std::string label, short_label;

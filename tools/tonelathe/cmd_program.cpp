@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/model/program_file.h"
+#include "platform/services.h"
 #include "tools/tonelathe/command.h"
 #include "tools/tonelathe/plugin_source.h"
 
@@ -29,13 +30,6 @@ int Usage(const std::string& why) {
     return 2;
 }
 
-bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -44,22 +38,6 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string FourCC(int32_t id) {
-    std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = char((uint32_t(id) >> shift) & 0xFF);
-        s += c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    return s;
-}
-
-std::vector<uint8_t> TakeChunk(vsthost::HostedPlugin& plugin, bool preset) {
-    void* data = nullptr;
-    const intptr_t size = plugin.Dispatch(vst2::effGetChunk, preset ? 1 : 0, 0, &data);
-    if (size <= 0 || !data) return {};
-    return {static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size};
 }
 
 int Save(const Args& args) {
@@ -86,9 +64,9 @@ int Save(const Args& args) {
     vst2::AEffect* fx = plugin->effect();
     if (!(fx->flags & vst2::effFlagsProgramChunks)) return Fail("the plug-in keeps no state chunk");
     if (!state_path.empty()) {
-        std::vector<uint8_t> state;
-        if (!ReadBytes(state_path, &state)) return Fail("cannot read " + state_path);
-        plugin->Dispatch(vst2::effSetChunk, 0, intptr_t(state.size()), state.data());
+        std::optional<platform::Bytes> state = platform::ReadWholeFile(state_path);
+        if (!state) return Fail("cannot read " + state_path);
+        plugin->Dispatch(vst2::effSetChunk, 0, intptr_t(state->size()), state->data());
     }
     if (program >= 0) {
         if (program >= fx->numPrograms)
@@ -96,13 +74,13 @@ int Save(const Args& args) {
                         std::to_string(fx->numPrograms) + " program(s)");
         plugin->Dispatch(vst2::effSetProgram, 0, program);
     }
-    const std::vector<uint8_t> chunk = TakeChunk(*plugin, !bank);
+    const std::vector<uint8_t> chunk = plugin->GetChunk(!bank);
     if (chunk.empty()) return Fail("Save Disabled by plugin");
     const std::string name = plugin->DispatchText(vst2::effGetProgramName, 0, 32);
     const std::vector<uint8_t> file = doc::EncodeProgramFile(bank, fx->uniqueID, name, chunk);
     if (!WriteBytes(out, file)) return Fail("Couldn't open file. " + out);
     std::printf("wrote %s: %s of '%s', %zu bytes, chunk %zu bytes\n", out.c_str(), bank ? "bank" : "program",
-                FourCC(fx->uniqueID).c_str(), file.size(), chunk.size());
+                FourCCText(fx->uniqueID).c_str(), file.size(), chunk.size());
     return 0;
 }
 
@@ -119,10 +97,10 @@ int Load(const Args& args) {
         else return Usage("too many arguments");
     }
     if (patch.empty() || in.empty()) return Usage("load wants PATCH and FILE");
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(in, &bytes)) return Fail("cannot read " + in);
+    const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(in);
+    if (!bytes) return Fail("cannot read " + in);
     doc::ProgramFileView view;
-    if (doc::DecodeProgramFile(bytes.data(), bytes.size(), &view) != doc::ProgramFileLayout::kOk)
+    if (doc::DecodeProgramFile(bytes->data(), bytes->size(), &view) != doc::ProgramFileLayout::kOk)
         return Fail(in + ": This file not compatible");
 
     std::string error;
@@ -130,7 +108,7 @@ int Load(const Args& args) {
     if (!plugin) return Fail(error);
     vst2::AEffect* fx = plugin->effect();
     if (view.plugin_id != fx->uniqueID && view.plugin_id != doc::kContainerFileId)
-        return Fail(in + ": This file not compatible (it is for '" + FourCC(view.plugin_id) + "')");
+        return Fail(in + ": This file not compatible (it is for '" + FourCCText(view.plugin_id) + "')");
     std::vector<uint8_t> chunk(view.chunk, view.chunk + view.chunk_size);
     plugin->Dispatch(vst2::effSetChunk, view.bank ? 0 : 1, intptr_t(chunk.size()), chunk.data());
     if (!view.bank) {
@@ -140,23 +118,23 @@ int Load(const Args& args) {
     for (const std::string& text : plugin->messages)
         std::fprintf(stderr, "tonelathe program: the plug-in says: %s\n", text.c_str());
     if (!state_out.empty()) {
-        const std::vector<uint8_t> state = TakeChunk(*plugin, false);
+        const std::vector<uint8_t> state = plugin->GetChunk(false);
         if (state.empty() || !WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
         std::printf("state %s: %zu bytes (bank)\n", state_out.c_str(), state.size());
     }
-    std::printf("loaded %s into '%s': %s\n", in.c_str(), FourCC(fx->uniqueID).c_str(),
+    std::printf("loaded %s into '%s': %s\n", in.c_str(), FourCCText(fx->uniqueID).c_str(),
                 view.bank ? "every program" : "the current program");
     return plugin->messages.empty() ? 0 : 1;
 }
 
 int Show(const Args& args) {
     if (args.size() != 2) return Usage("show wants one FILE");
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(args[1], &bytes)) return Fail("cannot read " + args[1]);
+    const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(args[1]);
+    if (!bytes) return Fail("cannot read " + args[1]);
     doc::ProgramFileView view;
-    if (doc::DecodeProgramFile(bytes.data(), bytes.size(), &view) != doc::ProgramFileLayout::kOk)
+    if (doc::DecodeProgramFile(bytes->data(), bytes->size(), &view) != doc::ProgramFileLayout::kOk)
         return Fail(args[1] + ": not a program or bank file, or a damaged one");
-    std::printf("%s: %s for '%s'", args[1].c_str(), view.bank ? "bank" : "program", FourCC(view.plugin_id).c_str());
+    std::printf("%s: %s for '%s'", args[1].c_str(), view.bank ? "bank" : "program", FourCCText(view.plugin_id).c_str());
     if (!view.bank) std::printf(", name '%s'", view.program_name.c_str());
     std::printf(", chunk %zu bytes\n", view.chunk_size);
     return 0;

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "platform/services.h"
 #include "tools/host/audio_analysis.h"
 #include "tools/host/midi_file.h"
 #include "tools/host/render_session.h"
@@ -99,12 +101,11 @@ int RunRender(const Args& args) {
         if (!host::ParseParameterWrite(spec, &write, &error)) return Fail(error);
         options.parameters.push_back(write);
     }
-    std::vector<uint8_t> state;
+    std::optional<platform::Bytes> state;
     if (!state_in.empty()) {
-        std::string bytes;
-        if (!ReadText(state_in, &bytes)) return Fail("cannot read " + state_in);
-        state.assign(bytes.begin(), bytes.end());
-        options.state = &state;
+        state = platform::ReadWholeFile(state_in);
+        if (!state) return Fail("cannot read " + state_in);
+        options.state = &*state;
     }
     options.save_state = !state_out.empty();
     host::AudioBuffer input_audio;

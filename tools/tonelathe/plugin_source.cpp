@@ -69,6 +69,15 @@ std::filesystem::path MakeTemporaryFolder(std::string* error) {
 
 }  // namespace
 
+std::string FourCCText(int32_t id) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((uint32_t(id) >> shift) & 0xFF);
+        s += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return s;
+}
+
 bool IsPluginLibrary(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};

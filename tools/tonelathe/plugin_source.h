@@ -2,6 +2,7 @@
 // is, or a patch document that must be carried by our plug-in library.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 namespace tl::cli {
 
 bool IsPluginLibrary(const std::filesystem::path& path);
+
+// A plug-in identifier as its four characters ('?' for unprintable bytes).
+std::string FourCCText(int32_t id);
 
 // Our plug-in library: beside the tool, else in the build tree's shell folder;
 // empty when neither exists.
