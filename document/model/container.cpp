@@ -6,7 +6,7 @@
 #include "document/model/control.h"
 #include "document/model/panel_objects.h"
 #include "document/model/stored_form.h"
-#include "editor/skin/skin_manager.h"
+#include "document/model/skin_manager.h"
 
 namespace tl::doc {
 
@@ -206,7 +206,7 @@ void CContainer::CopyCurrentProgram(int32_t first, int32_t last) {
 
 void CContainer::set_skin_name(std::string name) {
     skin_name_ = std::move(name);
-    skin::SkinManager* skins = skin::SkinManager::Current();
+    SkinManager* skins = SkinManager::Current();
     skin_ = skins ? skins->find_skin(skin_name_) : nullptr;
 }
 

@@ -14,7 +14,7 @@
 #include "document/model/container.h"
 #include "document/model/embedded_file.h"
 #include "document/model/skin_info.h"
-#include "editor/skin/skin_manager.h"
+#include "document/model/skin_manager.h"
 
 namespace tl::doc {
 
@@ -100,7 +100,7 @@ private:
     void Adopt(Contents&& contents);
 
     ReadingMode mode_;
-    skin::SkinManagerUse skin_registry_;
+    SkinManagerUse skin_registry_;
     uint32_t version_ = kNewestVersionWord;
     uint32_t file_version_ = kNewestVersionWord;
     std::unique_ptr<CContainer> top_;

@@ -145,7 +145,7 @@ TEST(DocumentHeader, EveryTruncationFailsAsAWholeAndFreesEverything) {
         EXPECT_TRUE(doc.skins().empty());
     }
     // A failed read registers no skins.
-    skin::SkinManagerUse skins;
+    SkinManagerUse skins;
     EXPECT_EQ(skins->size(), 0u);
 }
 

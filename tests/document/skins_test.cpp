@@ -1,6 +1,10 @@
 // The process-wide skin registry and the images a document carries.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "document_test_support.h"
 
 namespace tl::doc::testing {
@@ -13,7 +17,7 @@ std::unique_ptr<SkinInfo> Named(const std::string& name) {
 }
 
 TEST(SkinRegistry, FindsByNameIgnoringCaseAndFallsBack) {
-    skin::SkinManagerUse skins;
+    SkinManagerUse skins;
     EXPECT_EQ(skins->find_skin("anything"), nullptr);
     const SkinInfo* metal = skins->Register(Named("Metal"));
     EXPECT_EQ(skins->find_skin("unknown"), metal);  // only one: it is the fall-back
@@ -31,14 +35,33 @@ TEST(SkinRegistry, FindsByNameIgnoringCaseAndFallsBack) {
 }
 
 TEST(SkinRegistry, LivesUntilTheLastUserReleasesIt) {
-    auto first = std::make_unique<skin::SkinManagerUse>();
+    auto first = std::make_unique<SkinManagerUse>();
     const SkinInfo* kept = (*first)->Register(Named("default"));
     {
-        skin::SkinManagerUse second;
+        SkinManagerUse second;
         first.reset();
         EXPECT_EQ(second->find_skin("default"), kept);
     }
-    EXPECT_EQ(skin::SkinManager::Current(), nullptr);
+    EXPECT_EQ(SkinManager::Current(), nullptr);
+}
+
+// Instances are created and destroyed on different host threads; each
+// registers the skins of its document and looks them up. Run under the
+// thread sanitizer by the test command.
+TEST(SkinRegistry, InstancesOnSeveralThreadsShareItSafely) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                SkinManagerUse use;
+                use->Register(Named("default"));
+                use->Register(Named("skin " + std::to_string(t)));
+                EXPECT_NE(use->find_skin("skin " + std::to_string(t)), nullptr);
+                EXPECT_NE(use->skin_by_index(1), nullptr);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(SkinManager::Current(), nullptr);
 }
 
 TEST(SkinImages, TwoDocumentsWithTheSameSkinShareOneAndBothWriteBack) {
@@ -47,7 +70,7 @@ TEST(SkinImages, TwoDocumentsWithTheSameSkinShareOneAndBothWriteBack) {
     CTonelatheDocBase a, b;
     ASSERT_TRUE(a.ReadDocument(bytes));
     ASSERT_TRUE(b.ReadDocument(bytes));  // reads the duplicate completely and drops it
-    EXPECT_EQ(skin::SkinManager::Current()->size(), 1u);
+    EXPECT_EQ(SkinManager::Current()->size(), 1u);
     EXPECT_EQ(a.skins()[0], b.skins()[0]);
     EXPECT_EQ(b.patch_container()->skin(), a.skins()[0]);
     EXPECT_EQ(b.WriteDocument(), bytes);

@@ -2,6 +2,10 @@
 // containers and visuals look skins up by name. One registry per process,
 // kept alive by a use count; skins are owned here and never removed singly,
 // so a pointer to a skin stays valid while any user holds the registry.
+//
+// Threads: instances may be created and destroyed on different host threads
+// at once, so acquire, release, registration and look-ups are serialised by
+// one process-wide lock. The audio thread never calls it.
 #pragma once
 
 #include <memory>
@@ -11,7 +15,7 @@
 
 #include "document/model/skin_info.h"
 
-namespace tl::skin {
+namespace tl::doc {
 
 class SkinManager {
 public:
@@ -24,20 +28,22 @@ public:
 
     // Case-insensitive; falls back to the first skin named "default", else the
     // first skin. Null only while no skin is registered.
-    const doc::SkinInfo* find_skin(std::string_view name);
-    const doc::SkinInfo* skin_by_index(size_t index);
+    const SkinInfo* find_skin(std::string_view name);
+    const SkinInfo* skin_by_index(size_t index);
 
     // Appends a skin read from a document, unless one of the same name is
     // already registered: then the registered one is returned and the new
     // one discarded.
-    const doc::SkinInfo* Register(std::unique_ptr<doc::SkinInfo> skin);
+    const SkinInfo* Register(std::unique_ptr<SkinInfo> skin);
 
-    size_t size() const { return skins_.size(); }
-    const std::string& last_missing_skin() const { return last_missing_; }
+    size_t size() const;
+    std::string last_missing_skin() const;
 
 private:
     SkinManager() = default;
-    std::vector<std::unique_ptr<doc::SkinInfo>> skins_;
+    const SkinInfo* FindLocked(std::string_view name);
+
+    std::vector<std::unique_ptr<SkinInfo>> skins_;
     std::string last_missing_;
 };
 
@@ -55,4 +61,4 @@ private:
     SkinManager* manager_;
 };
 
-}  // namespace tl::skin
+}  // namespace tl::doc
