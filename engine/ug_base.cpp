@@ -1,10 +1,12 @@
 #include "engine/ug_base.h"
+#include "engine/module_factory.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "engine/input_array.h"
+#include "engine/ug_adder.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
@@ -160,14 +162,14 @@ void ug_base::Connect(UPlug* source, UPlug* destination) {
         if (!owner_container) throw std::logic_error("an adder needs the destination's container");
         UPlug* old_source = destination->links.front()->source;
         UPlug::RemoveLink(destination->links.front());
-        std::unique_ptr<ug_base> made = master->registry().CreateModuleByName(adder_type);
+        std::unique_ptr<ug_base> made = CreateModuleByName(master->registry(), adder_type);
         made->master = master;
         made->SetupSampleBlocks();
         ug_base* adder = owner_container->AddModule(std::move(made));
-        Connect(source, adder->GetPlug(1));
-        Connect(old_source, adder->GetPlug(1));
-        destination->redirect = adder->GetPlug(1);
-        source = adder->GetPlug(0);
+        Connect(source, adder->GetPlug(ug_adder::kInputs));
+        Connect(old_source, adder->GetPlug(ug_adder::kInputs));
+        destination->redirect = adder->GetPlug(ug_adder::kInputs);
+        source = adder->GetPlug(ug_adder::kOutput);
     }
     UPlug::AddLink(source, destination);
     if (source->value && destination->value) {

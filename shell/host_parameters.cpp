@@ -4,8 +4,8 @@
 
 #include "document/model/container.h"
 #include "document/model/parameter_order.h"
-#include "dsp/controls/ug_control.h"
-#include "dsp/controls/ug_patch_sel.h"
+#include "engine/controls/ug_control.h"
+#include "engine/controls/ug_patch_sel.h"
 #include "engine/construction/sound_engine.h"
 #include "engine/tl_audio_master.h"
 #include "shell/tl_vst.h"
@@ -18,11 +18,16 @@ namespace {
 // range is the same value: only a real change is reported to the host.
 bool SameValue(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
-// Notification codes a control's engine object understands.
-enum : int32_t {
-    kEngineLoadSmooth = 1,  // the current value changed: glide to it
-    kEngineLoadAtOnce = 2,  // a program switch: jump to it
-};
+// A control's stored number for a program; false for text values.
+bool StoredNumber(const doc::CControl& c, int32_t program, double& value) {
+    if (program < 0 || program >= c.program_count()) return false;
+    switch (c.value_type()) {
+    case doc::CControl::kInteger: value = double(c.int_value(program)); return true;
+    case doc::CControl::kDouble:
+    case doc::CControl::kFloatOrInteger: value = c.double_value(program); return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -47,9 +52,15 @@ void param_info::OnNotify(doc::generic_parameter* source, int32_t code, int32_t 
     }
     if (code != doc::kNotifyValueChanged) return;
 
-    // The document changed: the engine reads the new value on its thread.
-    if (engine && table_.engine() && !table_.taking_engine_changes())
-        table_.engine()->master().PostUiNotify(engine, argument == 1 ? kEngineLoadAtOnce : kEngineLoadSmooth, 0);
+    // The document changed: the engine's copy takes the new value, and the
+    // audio thread loads it on its own thread.
+    if (engine && table_.engine() && !table_.taking_engine_changes()) {
+        const int32_t program = parameter->CurrentIndex();
+        double stored;
+        if (StoredNumber(*parameter, program, stored)) engine->StoreProgramValue(program, stored);
+        table_.engine()->master().PostUiNotify(
+            engine, argument == 1 ? ug_control::kNotifyValueLoaded : ug_control::kNotifyValueEdited, program);
+    }
 
     const float now = parameter->GetNormalised();
     if (SameValue(now, value.load())) return;
@@ -116,6 +127,16 @@ void HostParameterTable::AttachEngine(SoundEngine& engine) {
         p->engine = p->parameter ? dynamic_cast<ug_control*>(engine.builder().EngineModuleOf(p->parameter)) : nullptr;
         // A value the host set while no engine ran is already in the document.
         p->dirty.store(false);
+    }
+}
+
+void HostParameterTable::CopyValuesToEngine() {
+    if (!engine_) return;
+    for (auto& p : parameters_) {
+        if (!p->engine || !p->parameter) continue;
+        double stored;
+        for (int32_t program = 0; program < p->engine->StoredProgramCount(); ++program)
+            if (StoredNumber(*p->parameter, program, stored)) p->engine->StoreProgramValue(program, stored);
     }
 }
 

@@ -83,6 +83,11 @@ public:
     void AttachEngine(SoundEngine& engine);
     void DetachEngine();
 
+    // Host/UI thread, with that lock held: every program's stored value into
+    // the engine controls' copies (after a state chunk or a program copy
+    // changed programs other than the current one).
+    void CopyValuesToEngine();
+
     // Audio thread: hands every dirty value to its engine control, highest
     // index first.
     void ApplyDirty();

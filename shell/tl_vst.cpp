@@ -80,8 +80,8 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
     parameters_.Build(*patch_);
     setNumParams(parameters_.size());
     programsAreChunks(true);
-    setNumInputs(CountPatchPlugs(doc::kDirIn, doc::kTypeAudio));
-    setNumOutputs(CountPatchPlugs(doc::kDirOut, doc::kTypeAudio));
+    setNumInputs(CountPatchPlugs(DR_IN, DT_FSAMPLE));
+    setNumOutputs(CountPatchPlugs(DR_OUT, DT_FSAMPLE));
     canMono(document.header.can_mono);
     canProcessReplacing(true);
     hasVu(false);
@@ -215,7 +215,7 @@ void TlVst::resume() {
     WaitForBlockEnd();
     app_.SetSampleRate(getSampleRate());
     pending_events_ = nullptr;
-    if (CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0) wantEvents(1);
+    if (CountPatchPlugs(DR_IN, DT_MIDI) > 0) wantEvents(1);
     {
         auto lock = parameters_.LockForEngineChange();
         parameters_.DetachEngine();
@@ -275,9 +275,9 @@ bool TlVst::getProductString(char* text) {
 
 int32_t TlVst::canDo(char* text) {
     if (std::strcmp(text, "receiveVstMidiEvent") == 0)
-        return CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0 ? 1 : -1;
+        return CountPatchPlugs(DR_IN, DT_MIDI) > 0 ? 1 : -1;
     if (std::strcmp(text, "sendVstMidiEvent") == 0)
-        return CountPatchPlugs(doc::kDirOut, doc::kTypeMidi) > 0 ? 1 : -1;
+        return CountPatchPlugs(DR_OUT, DT_MIDI) > 0 ? 1 : -1;
     return 0;
 }
 
@@ -344,6 +344,8 @@ bool TlVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
 bool TlVst::copyProgram(int32_t destination) {
     if (!patch_ || destination < 0 || destination >= doc::kProgramCount) return false;
     patch_->CopyCurrentProgram(destination, destination);
+    auto lock = parameters_.LockForEngineChange();
+    parameters_.CopyValuesToEngine();
     return true;
 }
 
@@ -358,11 +360,35 @@ int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
     if (patch_ && data && size > 0)
         doc::ReadStateChunk(*patch_, parameters_.Controls(), static_cast<const uint8_t*>(data), size_t(size),
                             is_preset);
+    auto lock = parameters_.LockForEngineChange();
+    parameters_.CopyValuesToEngine();
     return 0;
 }
 
-const vst2::VstTimeInfo* TlVst::HostTimeInfo(int32_t flags) {
-    return reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));
+// The engine's transport flags are the host record's bits, so they pass
+// unchanged both ways.
+static_assert(kTransportPlaying == vst2::kVstTransportPlaying && kTimePpqPosValid == vst2::kVstPpqPosValid &&
+              kTimeTempoValid == vst2::kVstTempoValid && kTimeBarsValid == vst2::kVstBarsValid &&
+              kTimeSigValid == vst2::kVstTimeSigValid && kTimeClockValid == vst2::kVstClockValid);
+
+const Transport* TlVst::HostTransport(int32_t flags) {
+    const auto* host = reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));
+    if (!host) return nullptr;
+    transport_.sample_pos = host->samplePos;
+    transport_.sample_rate = host->sampleRate;
+    transport_.nano_seconds = host->nanoSeconds;
+    transport_.ppq_pos = host->ppqPos;
+    transport_.tempo = host->tempo;
+    transport_.bar_start_pos = host->barStartPos;
+    transport_.cycle_start_pos = host->cycleStartPos;
+    transport_.cycle_end_pos = host->cycleEndPos;
+    transport_.time_sig_numerator = host->timeSigNumerator;
+    transport_.time_sig_denominator = host->timeSigDenominator;
+    transport_.smpte_offset = host->smpteOffset;
+    transport_.smpte_frame_rate = host->smpteFrameRate;
+    transport_.samples_to_next_clock = host->samplesToNextClock;
+    transport_.flags = host->flags;
+    return &transport_;
 }
 
 int32_t TlVst::CountPatchPlugs(int32_t direction, int32_t datatype) const {
@@ -376,7 +402,7 @@ int32_t TlVst::CountPatchPlugs(int32_t direction, int32_t datatype) const {
 doc::CPlug2* TlVst::PatchAudioOutput(int32_t index) const {
     if (!patch_ || index < 0) return nullptr;
     for (const auto& plug : patch_->plugs())
-        if (!plug->is_spare() && plug->direction() == doc::kDirOut && plug->datatype() == doc::kTypeAudio &&
+        if (!plug->is_spare() && plug->direction() == DR_OUT && plug->datatype() == DT_FSAMPLE &&
             index-- == 0)
             return plug.get();
     return nullptr;

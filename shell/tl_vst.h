@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/transport.h"
 #include "engine/hostio/host_audio_port.h"
 #include "shell/host_parameters.h"
 #include "shell/tonelathe_app.h"
@@ -78,7 +79,7 @@ public:
     void DetachOutput(ug_vst_out* module) override;
 
     // Audio thread: the host's transport for the engine.
-    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags);
+    const Transport* HostTransport(int32_t flags);
 
     CTonelatheAppVST& application() { return app_; }
     bool resumed() const { return resumed_.load(); }
@@ -98,6 +99,7 @@ private:
     HostParameterTable parameters_{*this};
     doc::CContainer* patch_ = nullptr;
     std::vector<uint8_t> chunk_;  // what the last getChunk handed out
+    Transport transport_;         // audio thread: the host's last answer, converted
     vst2::VstEvents* pending_events_ = nullptr;
     std::atomic<bool> resumed_{false};
     std::atomic<bool> in_process_{false};

@@ -4,7 +4,7 @@
 // the audio thread to the user-interface thread (refresh queue, messages).
 //
 // Threads: everything here runs on the host's user-interface thread except
-// ApplyDirtyParameters and HostTimeInfo (audio thread, called by the engine).
+// ApplyDirtyParameters and HostTransport (audio thread, called by the engine).
 #pragma once
 
 #include <cstdint>
@@ -73,7 +73,7 @@ public:
 
     // Audio thread.
     void ApplyDirtyParameters() override;
-    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) override;
+    const Transport* HostTransport(int32_t flags) override;
 
     // The document's name for messages: the library's file name without
     // folder and extension.

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "document/model/connection.h"
+#include "document/model/control.h"
 #include "document/model/container.h"
 #include "document/model/module.h"
 #include "document/model/plug.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
+#include "engine/module_factory.h"
 #include "engine/polyphony/polyphony_analysis.h"
 #include "engine/tl_audio_master.h"
 #include "registry/module_info.h"
@@ -86,7 +88,7 @@ std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
     const Module_Info* type = module.module_type();
     if (!type) throw std::runtime_error("Module type \"" + module.type_id() + "\" (" + module.title() +
                                         ") is not known to this plug-in");
-    std::unique_ptr<ug_base> m = type->CreateModule();
+    std::unique_ptr<ug_base> m = CreateModule(*type);
     if (!m) return nullptr;  // panel-only types
     m->master = &master_;
 
@@ -105,9 +107,9 @@ std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
             engine_plug = std::make_unique<UPlug>(m.get(), d);
         } else {
             int32_t direction = plug->direction();
-            if (direction == doc::kDirUnknown) direction = d.direction;
+            if (direction == DR_UNKNOWN) direction = d.direction;
             int32_t datatype = plug->datatype();
-            if (datatype == doc::kTypeUnknown) datatype = d.datatype;
+            if (datatype == DT_UNKNOWN) datatype = d.datatype;
             int32_t flags = 0;
             if (!(d.flags & IO_NOT_POLY_SENSITIVE)) flags |= PF_POLY_SENSITIVE;
             if (d.flags & IO_MULTI_INPUT) flags |= PF_MULTI_INPUT;
@@ -184,6 +186,34 @@ void EngineBuilder::BuildModules(const doc::CContainer& d, ug_container& target)
     }
 }
 
+namespace {
+
+// The patch memory of a module, copied for its engine module.
+StoredValues StoredValuesOf(const doc::CUG& module) {
+    StoredValues values;
+    if (const doc::CContainer* parent = module.parent()) values.current_program = parent->current_program();
+    const auto* control = dynamic_cast<const doc::CControl*>(&module);
+    if (!control) return values;
+    values.per_program = control->effective_program_count() > 1;
+    const int32_t count = control->program_count();
+    switch (control->value_type()) {
+    case doc::CControl::kInteger:
+        for (int32_t p = 0; p < count; ++p) values.numbers.push_back(double(control->int_value(p)));
+        break;
+    case doc::CControl::kDouble:
+    case doc::CControl::kFloatOrInteger:
+        for (int32_t p = 0; p < count; ++p) values.numbers.push_back(control->double_value(p));
+        break;
+    case doc::CControl::kText:
+        for (int32_t p = 0; p < count; ++p) values.texts.push_back(control->text_value(p));
+        break;
+    default: break;
+    }
+    return values;
+}
+
+}  // namespace
+
 void EngineBuilder::SetDocumentValues(const doc::CUG& module) {
     ug_base* m = EngineModuleOf(&module);
     for (const auto& plug : module.plugs()) {
@@ -194,6 +224,7 @@ void EngineBuilder::SetDocumentValues(const doc::CUG& module) {
             e->direction == DR_OUT && (plug->description_flags() & IO_VALUE_FROM_DOCUMENT) != 0;
         if (unwired_input || document_output) m->SetPlugValueFromText(e, plug->value());
     }
+    m->TakeStoredValues(StoredValuesOf(module));
 }
 
 void EngineBuilder::BuildConnections(const doc::CContainer& d) {

@@ -6,6 +6,7 @@
 #include "document/model/patch_text.h"
 #include "registry/module_registry.h"
 #include "tools/tonelathe/command.h"
+#include "shell/module_library.h"
 
 namespace tl::cli {
 namespace {
@@ -21,7 +22,7 @@ int RunBuild(const Args& args) {
         return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    AcquireRegistry("", "");
+    AcquireRegistry("", "", &CreateModuleRegistry);
     struct Release {
         ~Release() { ReleaseRegistry(); }
     } release;
