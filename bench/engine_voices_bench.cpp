@@ -7,7 +7,7 @@
 #include <ctime>
 #include <map>
 
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/poly_rig.h"
 
 namespace tl::bench {
 namespace {

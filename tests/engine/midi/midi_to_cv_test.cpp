@@ -5,7 +5,7 @@
 #include <cmath>
 #include <map>
 
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/poly_rig.h"
 
 namespace tl::poly_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "dsp/oscillators/noise_generator.h"
 #include "tests/dsp/module_rig.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {

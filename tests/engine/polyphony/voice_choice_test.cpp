@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "engine/midi/ug_notesource.h"
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/poly_rig.h"
 
 namespace tl::poly_test {
 namespace {

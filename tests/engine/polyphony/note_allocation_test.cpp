@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/allocation_counter.h"
-#include "tests/polyphony/synth_patch.h"
+#include "tests/engine/polyphony/synth_patch.h"
 
 namespace tl::poly_test {
 using test::AllocationCounter;

@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::poly_test {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "tests/dsp/module_rig.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {

@@ -1,4 +1,4 @@
-// The fixture patches (text form, tests/document/fixtures): each builds into
+// The fixture patches (text form, tests/document/model/fixtures): each builds into
 // a document that reads back with the defaults of its version and writes
 // back byte for byte, through bytes and through the text form again.
 #include <gtest/gtest.h>

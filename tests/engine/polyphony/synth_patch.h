@@ -3,7 +3,7 @@
 // root container.
 #pragma once
 
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/poly_rig.h"
 
 namespace tl::poly_test {
 

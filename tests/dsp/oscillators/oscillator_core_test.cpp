@@ -9,7 +9,7 @@
 
 #include "dsp/oscillators/noise_generator.h"
 #include "dsp/oscillators/oscillator_core.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/hostio/host_audio_port.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
-#include "tests/polyphony/poly_rig.h"
-#include "tests/polyphony/tone_peak.h"
+#include "tests/engine/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/tone_peak.h"
 #include "tests/shell/patch_maker.h"
 
 namespace tl::test {

@@ -8,8 +8,8 @@
 
 #include "engine/midi/ug_notesource.h"
 #include "engine/polyphony/ug_voice_monitor.h"
-#include "tests/polyphony/synth_patch.h"
-#include "tests/polyphony/tone_peak.h"
+#include "tests/engine/polyphony/synth_patch.h"
+#include "tests/engine/polyphony/tone_peak.h"
 
 namespace tl::poly_test {
 namespace {
