@@ -3,61 +3,32 @@
 // release rate (15 samples from any level), not at its own release rate.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "dsp/envelopes/ug_adsr.h"
-#include "engine/midi_buffer.h"
-#include "envelope_rig.h"
+#include "tests/support/engine_rig.h"
 
-namespace tl::envelope_test {
+namespace tl::test {
 namespace {
-
-// Writes MIDI messages at given samples.
-class MidiPlayer : public ug_base {
-public:
-    std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiPlayer>(); }
-    std::string_view ClassName() const override { return "MidiPlayer"; }
-    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&out_, DR_OUT, DT_MIDI, "MIDI Out", "")); }
-    void Open() override {
-        ug_base::Open();
-        SetRoutine(&MidiPlayer::IdleRoutine);
-        for (size_t i = 0; i < messages.size(); ++i) AddEventWaking(NewEvent(messages[i].first, kSend, int32_t(i)));
-    }
-    void HandleEvent(ug_event* e) override {
-        if (e->kind != kSend) return ug_base::HandleEvent(e);
-        out_->Write(e->time, messages[size_t(e->param1)].second);
-        WakeReceivers(GetPlug(0));
-    }
-    std::vector<std::pair<SampleTime, uint32_t>> messages;
-
-private:
-    static constexpr int32_t kSend = 100;
-    UMidiBuffer* out_ = nullptr;
-};
 
 // "Midi to CV" plugs.
 constexpr int32_t kMidiIn = 0;
 constexpr int32_t kChannel = 1;
 constexpr int32_t kGate = 3;
 
-uint32_t NoteOn(uint32_t note) { return 0x90u | (note << 8) | (100u << 16); }
-
 TEST(NoteSource, SameNoteAgainReleasesTheVoicesEnvelopeQuickly) {
-    Rig rig;
-    auto* player = rig.Make<MidiPlayer>(300);
-    player->messages = {{100, NoteOn(60)}, {3000, NoteOn(60)}};
+    EngineRig rig;
+    auto* midi = rig.Make<MidiSource>(300);
     ug_base* notes = rig.Add("Midi to CV", 200);
-    Rig::Wire(player, 0, notes, kMidiIn);
-    Rig::Set(notes, kChannel, "-1");
+    EngineRig::Wire(midi, 0, notes, kMidiIn);
+    EngineRig::Set(notes, kChannel, "-1");
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "0");
-    Rig::Set(env, ug_adsr::kDecay, "0");
-    Rig::Set(env, ug_adsr::kSustain, "10");
-    Rig::Set(env, ug_adsr::kRelease, "10");  // ten seconds: a quick release is unmistakable
-    Rig::Wire(notes, kGate, env, ug_adsr::kGate);
+    EngineRig::Set(env, ug_adsr::kAttack, "0");
+    EngineRig::Set(env, ug_adsr::kDecay, "0");
+    EngineRig::Set(env, ug_adsr::kSustain, "10");
+    EngineRig::Set(env, ug_adsr::kRelease, "10");  // ten seconds: a quick release is unmistakable
+    EngineRig::Wire(notes, kGate, env, ug_adsr::kGate);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
     rig.Start();
-    rig.Run(4000);
+    rig.Run(4000, 64, midi, {{100, NoteOnMsg(60, 100)}, {3000, NoteOnMsg(60, 100)}});
     const std::vector<float>& y = out->samples;
 
     // With one voice the new note takes the same voice: its gate drops at
@@ -70,4 +41,4 @@ TEST(NoteSource, SameNoteAgainReleasesTheVoicesEnvelopeQuickly) {
 }
 
 }  // namespace
-}  // namespace tl::envelope_test
+}  // namespace tl::test
