@@ -14,7 +14,7 @@ namespace tl::doc::testing {
 namespace {
 
 std::filesystem::path FixtureFolder() {
-    return std::filesystem::path(TL_SOURCE_DIR) / "tests" / "document" / "model" / "fixtures";
+    return std::filesystem::path(TL_TEST_SOURCE_DIR) / "document" / "model" / "fixtures";
 }
 
 std::string Slurp(const std::filesystem::path& path) {
