@@ -7,34 +7,49 @@
 #include <map>
 #include <string>
 
-#include "bench/dsp_bench_rig.h"
 #include "dsp/filters/state_variable.h"
 #include "dsp/oscillators/wavetable_set.h"
 #include "dsp/tables/named_tables.h"
 #include "dsp/tables/pitch.h"
+#include "tests/support/engine_rig.h"
 
 namespace tl::bench {
 namespace {
 
+using test::EngineRig;
+
+constexpr int32_t kHostBlock = 128;
 constexpr float kRate = 44100.0f;
 constexpr float kPitch = 0.4f;      // 4 V: 220 Hz
 constexpr float kCutoff = 0.6f;     // 6 V
 constexpr float kResonance = 0.5f;  // 5 V
 
+// "per_sample": the time per sample (printed with its unit prefix: 2.5n is
+// 2.5 ns).
+void CountSamples(benchmark::State& state) {
+    state.counters["per_sample"] =
+        benchmark::Counter(kHostBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void EngineVoice(benchmark::State& state) {
-    BenchGraph g;
-    ug_base* osc = g.Add("Oscillator", 10);
-    ug_base* filter = g.Add("SV Filter", 0);
-    BenchGraph::Set(osc, 0, "4");
-    BenchGraph::Set(osc, 2, "1");
-    BenchGraph::Set(filter, 1, "6");
-    BenchGraph::Set(filter, 2, "5");
+    EngineRig rig(kHostBlock);
+    ug_base* osc = rig.Add("Oscillator", 10);
+    ug_base* filter = rig.Add("SV Filter", 0);
+    EngineRig::Set(osc, 0, "4");
+    EngineRig::Set(osc, 2, "1");
+    EngineRig::Set(filter, 1, "6");
+    EngineRig::Set(filter, 2, "5");
     // Nothing reads the low-pass output: the filter computes it anyway (its
     // low-pass-only routine), and a reader would only add engine overhead
     // that the fused loop has no counterpart for.
-    BenchGraph::Wire(osc, 3, filter, 0);
-    g.Start();
-    g.Measure(state);
+    EngineRig::Wire(osc, 3, filter, 0);
+    rig.Start();
+    rig.Run(4096, kHostBlock);  // settled
+    for (auto _ : state) {
+        rig.master().ProcessBlock(kHostBlock);
+        benchmark::ClobberMemory();
+    }
+    CountSamples(state);
 }
 
 // The same per-sample work with no engine, no buffers between the two and no
@@ -54,11 +69,11 @@ void HandFusedVoice(benchmark::State& state) {
     dsp::StateVariableResonance(kResonance, sv, &q, &f_limit);
     const float f = dsp::StateVariableFrequency(kCutoff, dsp::FreqScale::kVoltPerOctave, f_limit, sv, kRate);
 
-    alignas(16) float out[BenchGraph::kHostBlock];
+    alignas(16) float out[kHostBlock];
     uint32_t phase = 0;
     float low = 0.0f, band = 0.0f;
     for (auto _ : state) {
-        for (int32_t k = 0; k < BenchGraph::kHostBlock; ++k) {
+        for (int32_t k = 0; k < kHostBlock; ++k) {
             const uint32_t i = phase >> shift;
             const float frac = float(phase & ((1u << shift) - 1u)) * (1.0f / float(1u << shift));
             const float x = t[i] + (t[i + 1] - t[i]) * frac;
@@ -71,8 +86,7 @@ void HandFusedVoice(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
-    state.counters["per_sample"] = benchmark::Counter(double(state.iterations()) * BenchGraph::kHostBlock,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountSamples(state);
 }
 
 BENCHMARK(EngineVoice)->MinTime(1.0);
@@ -86,7 +100,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration)
-                per_sample[r.benchmark_name()] = r.GetAdjustedCPUTime() / BenchGraph::kHostBlock;
+                per_sample[r.benchmark_name()] = r.GetAdjustedCPUTime() / kHostBlock;
     }
     std::map<std::string, double> per_sample;  // in the reporter's time unit (ns)
 };

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/ug_event.h"
-#include "tests/engine/test_modules.h"
+#include "tests/support/engine_rig.h"
 #include "shell/module_library.h"
 
 namespace tl::test {
@@ -33,14 +33,14 @@ class SampleAccuracy : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(SampleAccuracy, EventsLandOnTheirSampleAndSlicesStayInsideBlocks) {
     const int32_t host_block = GetParam();
-    Rig rig(host_block);
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig(host_block);
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
-    const int32_t bs = rig.master->block_size();
+    const int32_t bs = rig.master().block_size();
     const SampleTime times[] = {0, 1, 62, 63, 64, 127, 128, 440, 441, 442, 1000, 4095, 4096, 5000};
     for (SampleTime t : times) rec->AddEventWaking(rec->NewEvent(t, 50, int32_t(t)));
     const SampleTime total = 6000;
-    while (rig.master->SampleClock() < total) rig.master->ProcessBlock(host_block);
+    while (rig.master().SampleClock() < total) rig.master().ProcessBlock(host_block);
 
     ASSERT_EQ(rec->handled.size(), std::size(times));
     for (size_t i = 0; i < std::size(times); ++i) {
@@ -55,20 +55,20 @@ TEST_P(SampleAccuracy, EventsLandOnTheirSampleAndSlicesStayInsideBlocks) {
         EXPECT_EQ(c.block_start % SampleTime(bs), 0u);
         expected_clock += SampleTime(c.count);
     }
-    EXPECT_EQ(expected_clock, rig.master->SampleClock());
+    EXPECT_EQ(expected_clock, rig.master().SampleClock());
     // The recorder's output holds its clock: the buffer index matches time.
-    EXPECT_EQ(rec->out[(rig.master->SampleClock() - 1) - rig.master->BlockStart()],
-              float(rig.master->SampleClock() - 1));
+    EXPECT_EQ(rec->out[(rig.master().SampleClock() - 1) - rig.master().BlockStart()],
+              float(rig.master().SampleClock() - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBlocks, SampleAccuracy, ::testing::Values(1, 63, 441, 4096));
 
 TEST(ProcessBlock, ShortHostBlocksContinueTheInternalBlock) {
-    Rig rig(256);  // internal block 128
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig(256);  // internal block 128
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
-    rig.master->ProcessBlock(100);
-    rig.master->ProcessBlock(100);
+    rig.master().ProcessBlock(100);
+    rig.master().ProcessBlock(100);
     ASSERT_EQ(rec->calls.size(), 3u);
     EXPECT_EQ(rec->calls[0].count, 100);
     EXPECT_EQ(rec->calls[1].count, 28);  // up to the boundary
@@ -78,27 +78,27 @@ TEST(ProcessBlock, ShortHostBlocksContinueTheInternalBlock) {
 }
 
 TEST(ProcessBlock, ZeroOrNegativeFramesRunNothing) {
-    Rig rig(0);  // a host that reports no block size still gets a usable one
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig(0);  // a host that reports no block size still gets a usable one
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
-    rig.master->ProcessBlock(0);
-    rig.master->ProcessBlock(-5);
-    EXPECT_EQ(rig.master->SampleClock(), 0u);
+    rig.master().ProcessBlock(0);
+    rig.master().ProcessBlock(-5);
+    EXPECT_EQ(rig.master().SampleClock(), 0u);
     EXPECT_TRUE(rec->calls.empty());
-    rig.master->ProcessBlock(10);
-    EXPECT_EQ(rig.master->SampleClock(), 10u);
+    rig.master().ProcessBlock(10);
+    EXPECT_EQ(rig.master().SampleClock(), 10u);
 }
 
 TEST(Events, EqualTimesKeepTheirOrderAndLateEventsRunAtTheClock) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     rec->AddEventWaking(rec->NewEvent(70, 60, 1));
     rec->AddEventWaking(rec->NewEvent(70, 60, 2));
     rec->AddEventWaking(rec->NewEvent(10, 60, 3));  // already past
     rec->AddEventWaking(rec->NewEvent(70, 60, 4));
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     ASSERT_EQ(rec->handled.size(), 4u);
     EXPECT_EQ(rec->handled[0].param1, 3);
     EXPECT_EQ(rec->handled[0].clock, 64u);  // handled at the clock, no samples skipped
@@ -113,27 +113,27 @@ TEST(Events, EqualTimesKeepTheirOrderAndLateEventsRunAtTheClock) {
 }
 
 TEST(Events, AnEventAtTheSliceEndStaysForTheNextSlice) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
     rec->AddEventWaking(rec->NewEvent(64, 60));
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     EXPECT_TRUE(rec->handled.empty());
     EXPECT_TRUE(rec->HasEvents());
-    rig.master->ProcessBlock(1);
+    rig.master().ProcessBlock(1);
     ASSERT_EQ(rec->handled.size(), 1u);
     EXPECT_EQ(rec->handled[0].clock, 64u);
 }
 
 TEST(Clock, SixtyFourBitTimesPastTwoToThe32) {
-    Rig rig(1000003);  // a prime: one internal block of that size
-    ASSERT_EQ(rig.master->block_size(), 1000003);
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig(1000003);  // a prime: one internal block of that size
+    ASSERT_EQ(rig.master().block_size(), 1000003);
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
     const SampleTime t = (SampleTime(1) << 32) + 12345;
     rec->AddEventWaking(rec->NewEvent(t, 60));
     rec->SetRoutine(&ug_base::IdleRoutine);  // a cheap routine: 4300 blocks of a million samples
-    while (rig.master->SampleClock() <= t) rig.master->ProcessBlock(1000003);
+    while (rig.master().SampleClock() <= t) rig.master().ProcessBlock(1000003);
     ASSERT_EQ(rec->handled.size(), 1u);
     EXPECT_EQ(rec->handled[0].clock, t);
 }
@@ -168,16 +168,16 @@ public:
 };
 
 TEST(RunList, WakingBeforeOrAfterTheCurrentModule) {
-    Rig rig;
-    Waker* early = rig.Add<Waker>(10);
-    Sleeper* middle = rig.Add<Sleeper>(5);
-    Waker* late = rig.Add<Waker>(0);
-    Sleeper* first = rig.Add<Sleeper>(20);
+    EngineRig rig;
+    Waker* early = rig.Make<Waker>(10);
+    Sleeper* middle = rig.Make<Sleeper>(5);
+    Waker* late = rig.Make<Waker>(0);
+    Sleeper* first = rig.Make<Sleeper>(20);
     rig.Start();
     EXPECT_FALSE(rig.InRunList(middle));
     early->target = middle;  // runs before middle: middle runs this slice
     late->target = first;    // runs after first: first starts next slice
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     EXPECT_EQ(middle->clock, 64u);
     ASSERT_FALSE(middle->calls.empty());
     EXPECT_EQ(middle->calls.front().clock, 0u);
@@ -186,22 +186,22 @@ TEST(RunList, WakingBeforeOrAfterTheCurrentModule) {
     EXPECT_TRUE(rig.InRunList(first));
     // Order of the run list: descending sort order.
     int32_t last = 1 << 30;
-    for (ug_base* m = rig.master->RunListHead(); m; m = m->next) {
+    for (ug_base* m = rig.master().RunListHead(); m; m = m->next) {
         EXPECT_LE(m->sort_order, last);
         last = m->sort_order;
     }
 }
 
 TEST(Notifications, ArriveInOrderAtTheNextBlockAndCoalesceWhenTheRingIsFull) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
-    Recorder* other = rig.Add<Recorder>(1);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
+    Recorder* other = rig.Make<Recorder>(1);
     rig.Start();
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     const int32_t posted = TlAudioMaster::kRingSize * 2;
-    for (int32_t i = 0; i < posted; ++i) rig.master->PostUiNotify(rec, 2, i);
-    rig.master->PostUiNotify(other, 3, 42);  // coalesces too: the ring is full
-    rig.master->ProcessBlock(64);
+    for (int32_t i = 0; i < posted; ++i) rig.master().PostUiNotify(rec, 2, i);
+    rig.master().PostUiNotify(other, 3, 42);  // coalesces too: the ring is full
+    rig.master().ProcessBlock(64);
     // Every slot of the ring arrives in order, then the latest coalesced value.
     std::vector<int32_t> values;
     for (auto& h : rec->handled) {
@@ -215,50 +215,50 @@ TEST(Notifications, ArriveInOrderAtTheNextBlockAndCoalesceWhenTheRingIsFull) {
     EXPECT_EQ(values.back(), posted - 1);
     ASSERT_EQ(other->handled.size(), 1u);
     EXPECT_EQ(other->handled[0].param2, 42);
-    EXPECT_EQ(rig.master->notifications_dropped(), 0u);
+    EXPECT_EQ(rig.master().notifications_dropped(), 0u);
 }
 
 TEST(Notifications, BeforeRunningTheyAreDeliveredAtOnce) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
     rec->GetPlug(2)->plug_flags |= PF_VALUE_CHANGED;
-    rig.master->PostUiNotify(rec, NOTIFY_VALUES_CHANGED, 0);
+    rig.master().PostUiNotify(rec, NOTIFY_VALUES_CHANGED, 0);
     EXPECT_EQ(rec->GetPlug(2)->plug_flags & PF_VALUE_CHANGED, 0);
 }
 
 TEST(Messages, ModuleMessagesReachTheUserSideWithTheModuleName) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
     rec->Message("cannot open file");
     rec->name = "My Module";
     rec->Message("again");
     std::string text;
-    ASSERT_TRUE(rig.master->TakeMessage(text));
+    ASSERT_TRUE(rig.master().TakeMessage(text));
     EXPECT_EQ(text, "Recorder : cannot open file");
-    ASSERT_TRUE(rig.master->TakeMessage(text));
+    ASSERT_TRUE(rig.master().TakeMessage(text));
     EXPECT_EQ(text, "My Module : again");
-    EXPECT_FALSE(rig.master->TakeMessage(text));
-    for (size_t i = 0; i < EngineMessageQueue::kSlots + 5; ++i) rig.master->ReportError("x");
-    EXPECT_EQ(rig.master->messages_dropped(), 6u);  // one slot is always free
+    EXPECT_FALSE(rig.master().TakeMessage(text));
+    for (size_t i = 0; i < EngineMessageQueue::kSlots + 5; ++i) rig.master().ReportError("x");
+    EXPECT_EQ(rig.master().messages_dropped(), 6u);  // one slot is always free
 }
 
 TEST(EventPool, ExhaustionIsCountedAndReportedNotSilent) {
-    Rig rig(64, 64);
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig(64, 44100.0f, 64);
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
-    rig.master->ProcessBlock(64);
-    const size_t free_before = rig.master->event_pool().capacity() - rig.master->event_pool().in_use();
+    rig.master().ProcessBlock(64);
+    const size_t free_before = rig.master().event_pool().capacity() - rig.master().event_pool().in_use();
     for (int i = 0; i < 100; ++i) rec->AddEventWaking(rec->NewEvent(200, 60));
-    EXPECT_EQ(rig.master->events_refused(), 100u - free_before);
-    EXPECT_GT(rig.master->events_refused(), 0u);
-    rig.master->ProcessBlock(256);
+    EXPECT_EQ(rig.master().events_refused(), 100u - free_before);
+    EXPECT_GT(rig.master().events_refused(), 0u);
+    rig.master().ProcessBlock(256);
     std::string text;
-    ASSERT_TRUE(rig.master->TakeMessage(text));
+    ASSERT_TRUE(rig.master().TakeMessage(text));
     EXPECT_NE(text.find("events refused"), std::string::npos);
     // The queued ones were all handled and their records reused.
-    EXPECT_EQ(rec->handled.size(), 100u - rig.master->events_refused());
-    EXPECT_EQ(rig.master->event_pool().in_use(), 0u);
+    EXPECT_EQ(rec->handled.size(), 100u - rig.master().events_refused());
+    EXPECT_EQ(rig.master().event_pool().in_use(), 0u);
 }
 
 class FakeHost : public EngineHost {
@@ -339,36 +339,36 @@ TEST(Requests, DirtyParametersAreAppliedAtTheNextBlockAndStopRefusesNotification
 }
 
 TEST(Engines, TwoEnginesKeepTheirOwnBlockSizes) {
-    Rig small(32);
-    Rig large(1024);
-    Recorder* a = small.Add<Recorder>(0);
-    Recorder* b = large.Add<Recorder>(0);
+    EngineRig small(32);
+    EngineRig large(1024);
+    Recorder* a = small.Make<Recorder>(0);
+    Recorder* b = large.Make<Recorder>(0);
     EXPECT_EQ(a->out_blocks[0]->size(), 32);
     EXPECT_EQ(b->out_blocks[0]->size(), 128);
     small.Start();
     large.Start();
     for (int i = 0; i < 4; ++i) {
-        large.master->ProcessBlock(1024);
-        small.master->ProcessBlock(32);
+        large.master().ProcessBlock(1024);
+        small.master().ProcessBlock(32);
     }
     for (auto& c : a->calls) EXPECT_LE(c.offset + c.count, 32);
     for (auto& c : b->calls) EXPECT_LE(c.offset + c.count, 128);
 }
 
 TEST(IoFunction, RunsOnTheMasterAtItsTime) {
-    Rig rig;
-    Recorder* rec = rig.Add<Recorder>(0);
+    EngineRig rig;
+    Recorder* rec = rig.Make<Recorder>(0);
     rig.Start();
     static SampleTime seen = 0;
-    ug_event* e = rig.master->NewEvent();
+    ug_event* e = rig.master().NewEvent();
     e->time = 100;
     e->kind = UET_IO_FUNC;
     e->target = rec;
     e->io_function = [](ug_base& m) { seen = m.clock; };
-    rig.master->AddEvent(e);
-    rig.master->ProcessBlock(64);
+    rig.master().AddEvent(e);
+    rig.master().ProcessBlock(64);
     EXPECT_EQ(seen, 0u);
-    rig.master->ProcessBlock(64);
+    rig.master().ProcessBlock(64);
     EXPECT_EQ(seen, 64u);  // at the start of the slice that holds its time
 }
 

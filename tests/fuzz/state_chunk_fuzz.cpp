@@ -4,31 +4,19 @@
 // byte chooses the reader.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "document/model/container.h"
-#include "document/model/control.h"
 #include "document/model/program_file.h"
 #include "document/model/state_chunk.h"
 #include "platform/messages.h"
+#include "tests/document/model/parameter_test_support.h"
 
 namespace {
 
 struct QuietSink : tl::platform::MessageSink {
     void Show(std::string_view, tl::platform::MessageIcon) override {}
 };
-
-template <class T>
-T* Append(tl::doc::CContainer& patch, const char* title, int32_t id) {
-    auto control = std::make_unique<T>();
-    control->set_title(title);
-    control->set_identifier(id);
-    T* raw = control.get();
-    patch.AppendChild(std::move(control));
-    return raw;
-}
 
 }  // namespace
 
@@ -38,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     tl::doc::CContainer patch;
     patch.set_current_program(3);
+    using tl::doc::testing::AppendControl;
     std::vector<tl::doc::CControl*> order = {
-        Append<tl::doc::Ctl_Slider>(patch, "Cutoff", 215), Append<tl::doc::Ctl_Combo>(patch, "Wave", 216),
-        Append<tl::doc::Ctl_Text>(patch, "File", 217), Append<tl::doc::Ctl_Slider>(patch, "Cutoff", 215),
-        Append<tl::doc::Ctl_LED>(patch, "Lamp", 218)};
+        AppendControl<tl::doc::Ctl_Slider>(patch, "Cutoff", 215), AppendControl<tl::doc::Ctl_Combo>(patch, "Wave", 216),
+        AppendControl<tl::doc::Ctl_Text>(patch, "File", 217), AppendControl<tl::doc::Ctl_Slider>(patch, "Cutoff", 215),
+        AppendControl<tl::doc::Ctl_LED>(patch, "Lamp", 218)};
     switch (data[0] % 3) {
         case 0: tl::doc::ReadStateChunk(patch, order, data + 1, size - 1, false); break;
         case 1: tl::doc::ReadStateChunk(patch, order, data + 1, size - 1, true); break;

@@ -48,7 +48,7 @@ host::AudioBuffer Noise(int channels, size_t frames) {
 }
 
 TEST_F(ShellTest, SineAtFiveVoltsIs440HzAtHalfScale) {
-    if (!OscillatorBuilt()) GTEST_SKIP() << "the oscillator module is not built";
+    ASSERT_TRUE(OscillatorBuilt()) << "the \"Oscillator\" module is not built";
     auto plugin = Load(SinePatch(), "Sine");
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->effect()->numInputs, 0);
@@ -147,7 +147,7 @@ TEST_F(ShellTest, FeedbackIsRefusedWithItsMessageAndTheOutputsAreCleared) {
 }
 
 TEST_F(ShellTest, SampleRateChangeWhileResumedRebuildsAtTheNewRate) {
-    if (!OscillatorBuilt()) GTEST_SKIP() << "the oscillator module is not built";
+    ASSERT_TRUE(OscillatorBuilt()) << "the \"Oscillator\" module is not built";
     auto plugin = Load(SinePatch(), "Rate");
     ASSERT_TRUE(plugin);
     vst2::AEffect* fx = plugin->effect();

@@ -183,6 +183,26 @@ private:
     }
 };
 
+// Streams (ST_RUN, for ever) one block written at Open, `wave(i)` at sample
+// i of every block: a streaming input that costs nothing per sample, for
+// benchmarks that time only the module it feeds.
+class FixedStream : public ug_base {
+public:
+    std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<FixedStream>(); }
+    std::string_view ClassName() const override { return "FixedStream"; }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void Open() override {
+        ug_base::Open();
+        for (int32_t i = 0; i < BlockSize(); ++i) out_[i] = wave ? wave(i) : 0.0f;
+        SendStatus(GetPlug(0), clock, ST_RUN);
+    }
+
+    std::function<float(int32_t)> wave;
+
+private:
+    float* out_ = nullptr;
+};
+
 // Writes MIDI to its output when told to, at the given times.
 class MidiSource : public ug_base {
 public:
@@ -205,7 +225,9 @@ public:
 // --- Observers ---------------------------------------------------------------
 
 // Keeps every input sample and every status change (with the input's value at
-// that sample). Never sleeps; not polyphony-sensitive.
+// that sample). Never sleeps; not polyphony-sensitive. With keep false it only
+// reads its input, so that modules which skip unread outputs compute them, at
+// no cost per sample (benchmarks).
 class Sink : public ug_base {
 public:
     struct Status {
@@ -224,13 +246,14 @@ public:
     }
     void Open() override {
         ug_base::Open();
-        SetRoutine(&Sink::Keep);
+        if (keep) SetRoutine(&Sink::Keep);
     }
     void OnPlugStateChange(SampleTime time, Link* link, int32_t status) override {
         if (statuses.size() < statuses.capacity()) statuses.push_back({time, status, CurrentSample(GetPlug(0))});
     }
     bool CanSleep() const override { return false; }
 
+    bool keep = true;  // set before Start
     std::vector<float> samples;
     std::vector<Status> statuses;
 
@@ -242,7 +265,8 @@ private:
     float* in_ = nullptr;
 };
 
-// Keeps every MIDI message that reaches it, with its sample time.
+// Keeps every MIDI message that reaches it, with its sample time, and counts
+// them all (kept or not: room for 65,536).
 class MidiSink : public ug_base {
 public:
     struct Message {
@@ -263,10 +287,12 @@ public:
     }
     void HandleEvent(ug_event* e) override {
         if (e->kind != UET_MIDI) return ug_base::HandleEvent(e);
+        ++received;
         if (messages.size() < messages.capacity()) messages.push_back({e->time, uint32_t(e->param1)});
     }
 
     std::vector<Message> messages;
+    uint64_t received = 0;
 
 private:
     midi_input in_;

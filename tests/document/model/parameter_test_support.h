@@ -1,8 +1,7 @@
 // Small patches built in code for the parameter, state chunk and program
-// file tests: a container and controls appended in a known order.
+// file tests (and the state chunk fuzz target): a container and controls
+// appended in a known order.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

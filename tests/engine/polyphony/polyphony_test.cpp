@@ -8,10 +8,10 @@
 
 #include "engine/midi/ug_notesource.h"
 #include "engine/polyphony/ug_voice_monitor.h"
-#include "tests/polyphony/synth_patch.h"
-#include "tests/polyphony/tone_peak.h"
+#include "tests/engine/polyphony/synth_patch.h"
+#include "tests/support/signal_analysis.h"
 
-namespace tl::poly_test {
+namespace tl::test {
 namespace {
 
 using Events = std::multimap<SampleTime, uint32_t>;
@@ -25,19 +25,23 @@ int32_t RunListLength(const TlAudioMaster& master) {
 bool IsA(const ug_base& m, std::string_view cls) { return m.ClassName() == cls; }
 
 TEST(PolyphonyAnalysis, PerNotePartEndsAtAdderMonitorAndVoiceCombiner) {
-    PolyRig rig(64, 4);
-    ug_base* lfo = rig.Add("Oscillator");  // shared: the note source does not reach it
-    ug_base* osc = rig.Add("Oscillator");
-    ug_base* vca = rig.Add("VCA");
-    ug_base* combiner = rig.Add("Voice Combiner");
-    ug_base* after = rig.Add("VCA");
-    Capture* out = rig.AddCapture(0);
+    NotePatch rig(64, 4);
+    ug_base* lfo = rig.AddToVoices("Oscillator");  // shared: the note source does not reach it
+    ug_base* osc = rig.AddToVoices("Oscillator");
+    ug_base* vca = rig.AddToVoices("VCA");
+    ug_base* combiner = rig.AddToVoices("Voice Combiner");
+    ug_base* after = rig.AddToVoices("VCA");
+    Sink* out = rig.Make<Sink>(EngineRig::kSinkSort);
     rig.Wire(rig.notes, "Pitch", osc, "Pitch");
     rig.Wire(lfo, "Audio Out", osc, "Pulse Width");
     rig.Wire(osc, "Audio Out", vca, "Signal");
     rig.Wire(rig.notes, "Gate", vca, "Volume");
     rig.Wire(vca, "Output", combiner, "In");
     rig.Wire(combiner, "Out", after, "Signal");
+    // Inputs nothing feeds at 0 V.
+    for (const char* plug : {"Pitch", "Pulse Width", "PM Depth"}) rig.Set(lfo, plug, "0");
+    rig.Set(osc, "PM Depth", "0");
+    rig.Set(after, "Volume", "0");
     rig.Wire(after, "Output", out, "In");
     rig.Start();
 
@@ -63,9 +67,9 @@ TEST(PolyphonyAnalysis, PerNotePartEndsAtAdderMonitorAndVoiceCombiner) {
 }
 
 TEST(PolyphonyAnalysis, SharedInputBehindTheVoicesGetsAnAdder) {
-    PolyRig rig(64, 3);
-    ug_base* vca = rig.Add("VCA");
-    Capture* out = rig.AddCapture(0);
+    NotePatch rig(64, 3);
+    ug_base* vca = rig.AddToVoices("VCA");
+    Sink* out = rig.Make<Sink>(EngineRig::kSinkSort);
     rig.Wire(rig.notes, "Gate", vca, "Volume");
     rig.Wire(vca, "Output", out, "In");
     rig.Start();
@@ -78,10 +82,10 @@ TEST(PolyphonyAnalysis, SharedInputBehindTheVoicesGetsAnAdder) {
 
 TEST(PolyphonyAnalysis, VoicesAreAllBuiltAtConstructionWithinTheLimit) {
     for (int16_t polyphony : {int16_t(1), int16_t(6), int16_t(200), int16_t(0), int16_t(500)}) {
-        PolyRig rig(64, polyphony);
-        ug_base* vca = rig.Add("VCA");
+        NotePatch rig(64, polyphony);
+        ug_base* vca = rig.AddToVoices("VCA");
         rig.Wire(rig.notes, "Gate", vca, "Volume");
-        rig.Wire(vca, "Output", rig.AddCapture(0), "In");
+        rig.Listen(vca, "Output");
         rig.Start();
         EXPECT_EQ(int32_t(rig.synth->voices.size()), std::clamp<int32_t>(polyphony, 1, 200)) << polyphony;
     }
@@ -102,14 +106,14 @@ public:
 };
 
 TEST(PolyphonyAnalysis, DrumChainsBecomeVoicesOfTheirOwnWithMonitors) {
-    PolyRig rig(64, 6);
-    auto* drums = rig.AddTo<ChainVoiceSource>(*rig.synth);
+    NotePatch rig(64, 6);
+    auto* drums = rig.Make<ChainVoiceSource>(-1, rig.synth);
     // The rig's "Midi to CV" is the voice's note source; this test wants the
     // drum source instead.
     rig.synth->voices[0]->note_source = drums;
-    ug_base* kick = rig.Add("VCA");
-    ug_base* snare = rig.Add("VCA");
-    Capture* out = rig.AddCapture(0);
+    ug_base* kick = rig.AddToVoices("VCA");
+    ug_base* snare = rig.AddToVoices("VCA");
+    Sink* out = rig.Make<Sink>(EngineRig::kSinkSort);
     rig.Wire(drums, "Kick", kick, "Volume");
     rig.Wire(drums, "Snare", snare, "Volume");
     rig.Wire(kick, "Output", out, "In");
@@ -137,10 +141,10 @@ TEST(PolyphonyAnalysis, DrumChainsBecomeVoicesOfTheirOwnWithMonitors) {
 }
 
 TEST(Polyphony, ChordPlaysThreePitchesAtFullLevelOnThreeAwakeVoices) {
-    SynthPatch patch(512, 6, 3 * 44100);
+    SynthPatch patch(512, 6);
     patch.rig.Start();
     const Events chord = {{1000, NoteOnMsg(60, 100)}, {1000, NoteOnMsg(64, 100)}, {1000, NoteOnMsg(67, 100)}};
-    patch.rig.Render(3 * 44100, 512, chord);
+    patch.rig.Play(3 * 44100, 512, chord);
 
     EXPECT_EQ(patch.rig.synth->AwakeVoiceCount(), 3);
     const auto& x = patch.out->samples;
@@ -155,22 +159,22 @@ TEST(Polyphony, ChordPlaysThreePitchesAtFullLevelOnThreeAwakeVoices) {
 
 TEST(Polyphony, ReleasedVoiceSleepsOnceItsSoundHasStoppedAndTheRunListShrinksBack) {
     for (int32_t block : {16, 64, 441}) {
-        SynthPatch patch(block, 4, 20000, "0");
+        SynthPatch patch(block, 4, "0");
         patch.rig.Start();
-        patch.rig.Render(4096, block);
-        const int32_t idle_length = RunListLength(*patch.rig.master);
+        patch.rig.Play(4096, block);
+        const int32_t idle_length = RunListLength(patch.rig.master());
         EXPECT_EQ(patch.rig.synth->AwakeVoiceCount(), 0);
 
         const Events notes = {{5000, NoteOnMsg(69, 100)}, {6000, NoteOffMsg(69)}};
         const Voice& voice = *patch.rig.synth->voices[0];
         SampleTime suspended_at = 0;
-        while (patch.rig.master->SampleClock() < 20000 && !suspended_at) {
-            patch.rig.Render(SampleTime(block), block, notes);
+        while (patch.rig.master().SampleClock() < 20000 && !suspended_at) {
+            patch.rig.Play(SampleTime(block), block, notes);
             EXPECT_FALSE(voice.suspended && voice.held);
-            if (voice.suspended && patch.rig.master->SampleClock() > 6000) suspended_at = patch.rig.master->SampleClock();
+            if (voice.suspended && patch.rig.master().SampleClock() > 6000) suspended_at = patch.rig.master().SampleClock();
         }
         ASSERT_NE(suspended_at, 0u) << block;
-        EXPECT_EQ(RunListLength(*patch.rig.master), idle_length);
+        EXPECT_EQ(RunListLength(patch.rig.master()), idle_length);
 
         // The last time the summed output stopped streaming: the voice went
         // quiet. The monitor waits a block after that and 30 samples after
@@ -179,7 +183,7 @@ TEST(Polyphony, ReleasedVoiceSleepsOnceItsSoundHasStoppedAndTheRunListShrinksBac
         for (const auto& s : patch.out->statuses)
             if (s.status != ST_RUN && s.time > 6000) quiet = s.time;
         ASSERT_GT(quiet, 6000u);
-        const SampleTime internal = SampleTime(patch.rig.master->block_size());
+        const SampleTime internal = SampleTime(patch.rig.master().block_size());
         EXPECT_GT(suspended_at, 6000 + ug_voice_monitor::kReleaseGuard);
         EXPECT_GT(suspended_at, quiet + internal);
         EXPECT_LE(suspended_at, std::max<SampleTime>(quiet + 3 * internal, 6000 + 30 + 2 * internal) + SampleTime(block))
@@ -188,12 +192,14 @@ TEST(Polyphony, ReleasedVoiceSleepsOnceItsSoundHasStoppedAndTheRunListShrinksBac
 }
 
 TEST(Polyphony, AVoiceWhoseOutputKeepsStreamingIsNeverSuspended) {
-    PolyRig rig(64, 2);
-    ug_base* osc = rig.Add("Oscillator");  // free-running: no gate stops it
+    NotePatch rig(64, 2);
+    ug_base* osc = rig.AddToVoices("Oscillator");  // free-running: no gate stops it
     rig.Wire(rig.notes, "Pitch", osc, "Pitch");
-    rig.Wire(osc, "Audio Out", rig.AddCapture(0), "In");
+    rig.Set(osc, "Pulse Width", "0");
+    rig.Set(osc, "PM Depth", "0");
+    rig.Listen(osc, "Audio Out");
     rig.Start();
-    rig.Render(20000, 64, {{100, NoteOnMsg(60, 90)}, {200, NoteOffMsg(60)}});
+    rig.Play(20000, 64, {{100, NoteOnMsg(60, 90)}, {200, NoteOffMsg(60)}});
     const Voice& played = *rig.synth->voices[0];
     EXPECT_FALSE(played.held);
     EXPECT_FALSE(played.suspended);
@@ -202,4 +208,4 @@ TEST(Polyphony, AVoiceWhoseOutputKeepsStreamingIsNeverSuspended) {
 }
 
 }  // namespace
-}  // namespace tl::poly_test
+}  // namespace tl::test

@@ -8,10 +8,21 @@
 
 #include "dsp/envelopes/ug_8_stage.h"
 #include "dsp/envelopes/ug_adsr.h"
-#include "envelope_rig.h"
+#include "tests/support/engine_rig.h"
 
-namespace tl::envelope_test {
+namespace tl::test {
 namespace {
+
+// Samples a fixed-rate segment takes from `from` to `to` at a rate input of
+// `volts`, at 44.1 kHz: a full-scale change takes 2^(V - 20/3) seconds, the
+// level moves by a float32 per-sample rate, and the count is the truncated
+// quotient, at least one.
+int32_t PlugSegmentSamples(float from, float to, double volts, double sample_rate = 44100.0) {
+    const float x = float(volts * 0.1);
+    const float rate = float(1.0 / (std::exp2((1200.0 * 10.0 * double(x) - 8000.0) / 1200.0) * sample_rate));
+    const float n = std::fabs(to - from) / rate;
+    return n < 1.0f ? 1 : int32_t(n);
+}
 
 void QueueNoteStolen(ug_base* env, SampleTime time) {
     env->AddEventWaking(env->NewEvent(time, ug_envelope_base::kNoteStolenEvent));
@@ -34,12 +45,12 @@ TEST(Adsr, StageEndsFollowTheRateFormula) {
     for (const AdsrCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "A " << c.attack << " D " << c.decay << " S " << c.sustain << " R "
                                         << c.release);
-        Rig rig;
+        EngineRig rig;
         ug_base* env = rig.Add("ADSR");
-        Rig::Set(env, ug_adsr::kAttack, std::to_string(c.attack));
-        Rig::Set(env, ug_adsr::kDecay, std::to_string(c.decay));
-        Rig::Set(env, ug_adsr::kSustain, std::to_string(c.sustain));
-        Rig::Set(env, ug_adsr::kRelease, std::to_string(c.release));
+        EngineRig::Set(env, ug_adsr::kAttack, std::to_string(c.attack));
+        EngineRig::Set(env, ug_adsr::kDecay, std::to_string(c.decay));
+        EngineRig::Set(env, ug_adsr::kSustain, std::to_string(c.sustain));
+        EngineRig::Set(env, ug_adsr::kRelease, std::to_string(c.release));
         const float sustain = float(c.sustain * 0.1);
         const int64_t on = 100;
         const int64_t attack = PlugSegmentSamples(0.0f, 1.0f, c.attack);
@@ -63,13 +74,13 @@ TEST(Adsr, StageEndsFollowTheRateFormula) {
 }
 
 TEST(Adsr, DefaultsAttackInAboutTenMillisecondsAndSustainAt7V) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "0");
-    Rig::Set(env, ug_adsr::kDecay, "5");
-    Rig::Set(env, ug_adsr::kSustain, "7");
-    Rig::Set(env, ug_adsr::kRelease, "4");
-    Rig::Set(env, ug_adsr::kOverallLevel, "10");
+    EngineRig::Set(env, ug_adsr::kAttack, "0");
+    EngineRig::Set(env, ug_adsr::kDecay, "5");
+    EngineRig::Set(env, ug_adsr::kSustain, "7");
+    EngineRig::Set(env, ug_adsr::kRelease, "4");
+    EngineRig::Set(env, ug_adsr::kOverallLevel, "10");
     rig.Gate(env, ug_adsr::kGate, 0, -1);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
     rig.Start();
@@ -91,17 +102,17 @@ TEST(Adsr, GateEdgesDriveStagesAtTheirSamples) {
     for (int32_t host_block : {64, 1, 16, 63, 441, 512, 4096}) {
         for (bool streaming : {false, true}) {
             SCOPED_TRACE(testing::Message() << "host block " << host_block << (streaming ? " streaming" : " static"));
-            Rig rig(host_block);
+            EngineRig rig(host_block);
             ug_base* env = rig.Add("ADSR");
-            Rig::Set(env, ug_adsr::kAttack, "0");
-            Rig::Set(env, ug_adsr::kDecay, "5");
-            Rig::Set(env, ug_adsr::kSustain, "7");
-            Rig::Set(env, ug_adsr::kRelease, "4");
+            EngineRig::Set(env, ug_adsr::kAttack, "0");
+            EngineRig::Set(env, ug_adsr::kDecay, "5");
+            EngineRig::Set(env, ug_adsr::kSustain, "7");
+            EngineRig::Set(env, ug_adsr::kRelease, "4");
             if (streaming) {
                 auto* gate = rig.Make<StreamSource>(100);
                 gate->samples.assign(5000, 0.0f);
                 for (int64_t t = on; t < off; ++t) gate->samples[size_t(t)] = 1.0f;
-                Rig::Wire(gate, 0, env, ug_adsr::kGate);
+                EngineRig::Wire(gate, 0, env, ug_adsr::kGate);
             } else {
                 rig.Gate(env, ug_adsr::kGate, SampleTime(on), off);
             }
@@ -128,15 +139,15 @@ TEST(Adsr, GateEdgesDriveStagesAtTheirSamples) {
 // that comes back during the release attacks again from where the release
 // got to.
 TEST(Adsr, EdgesMidStageContinueFromTheLevelReached) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "3");
-    Rig::Set(env, ug_adsr::kDecay, "5");
-    Rig::Set(env, ug_adsr::kSustain, "7");
-    Rig::Set(env, ug_adsr::kRelease, "5");
+    EngineRig::Set(env, ug_adsr::kAttack, "3");
+    EngineRig::Set(env, ug_adsr::kDecay, "5");
+    EngineRig::Set(env, ug_adsr::kSustain, "7");
+    EngineRig::Set(env, ug_adsr::kRelease, "5");
     auto* gate = rig.Make<StepSource>(100);
     gate->steps = {{0, 1.0f}, {600, 0.0f}, {2000, 1.0f}};
-    Rig::Wire(gate, 0, env, ug_adsr::kGate);
+    EngineRig::Wire(gate, 0, env, ug_adsr::kGate);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
     rig.Start();
     rig.Run(20000);
@@ -160,12 +171,12 @@ TEST(Adsr, EdgesMidStageContinueFromTheLevelReached) {
 // each stage start and ST_STOP where a level holds, and the module leaves the
 // run list while it holds.
 TEST(Adsr, OutputStatusesAndSleep) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "0");
-    Rig::Set(env, ug_adsr::kDecay, "0");
-    Rig::Set(env, ug_adsr::kSustain, "5");
-    Rig::Set(env, ug_adsr::kRelease, "0");
+    EngineRig::Set(env, ug_adsr::kAttack, "0");
+    EngineRig::Set(env, ug_adsr::kDecay, "0");
+    EngineRig::Set(env, ug_adsr::kSustain, "5");
+    EngineRig::Set(env, ug_adsr::kRelease, "0");
     const int64_t attack = PlugSegmentSamples(0.0f, 1.0f, 0);
     const int64_t decay = PlugSegmentSamples(1.0f, 0.5f, 0);
     const int64_t release = PlugSegmentSamples(0.5f, 0.0f, 0);
@@ -197,14 +208,14 @@ TEST(Adsr, OutputStatusesAndSleep) {
 // A streaming level input holds the output on it (times "Overall Level"),
 // once the segment has caught up with it.
 TEST(Adsr, StreamingSustainIsFollowed) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "0");
-    Rig::Set(env, ug_adsr::kDecay, "0");
-    Rig::Set(env, ug_adsr::kOverallLevel, "5");
+    EngineRig::Set(env, ug_adsr::kAttack, "0");
+    EngineRig::Set(env, ug_adsr::kDecay, "0");
+    EngineRig::Set(env, ug_adsr::kOverallLevel, "5");
     auto* sustain = rig.Make<StreamSource>(100);
     for (int i = 0; i < 8000; ++i) sustain->samples.push_back(0.4f + 0.2f * float(std::sin(i * 0.01)));
-    Rig::Wire(sustain, 0, env, ug_adsr::kSustain);
+    EngineRig::Wire(sustain, 0, env, ug_adsr::kSustain);
     rig.Gate(env, ug_adsr::kGate, 0, -1);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
     rig.Start();
@@ -216,11 +227,11 @@ TEST(Adsr, StreamingSustainIsFollowed) {
 // A held level that changes reaches the receivers: one constant replacing
 // another is announced, not left for them to miss.
 TEST(Adsr, ChangedHoldLevelReachesReceivers) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
-    Rig::Set(env, ug_adsr::kAttack, "0");
-    Rig::Set(env, ug_adsr::kDecay, "0");
-    Rig::Set(env, ug_adsr::kSustain, "7");
+    EngineRig::Set(env, ug_adsr::kAttack, "0");
+    EngineRig::Set(env, ug_adsr::kDecay, "0");
+    EngineRig::Set(env, ug_adsr::kSustain, "7");
     rig.Gate(env, ug_adsr::kGate, 0, -1);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
     rig.Start();
@@ -228,7 +239,7 @@ TEST(Adsr, ChangedHoldLevelReachesReceivers) {
     ASSERT_EQ(out->samples.back(), 0.7f);
     ASSERT_FALSE(rig.InRunList(env));
 
-    Rig::Set(env, ug_adsr::kSustain, "3");
+    EngineRig::Set(env, ug_adsr::kSustain, "3");
     rig.Run(1024);
     EXPECT_EQ(out->samples.back(), 0.3f);
     ASSERT_FALSE(out->statuses.empty());
@@ -243,9 +254,9 @@ TEST(Adsr, ChangedHoldLevelReachesReceivers) {
 TEST(Adsr, SlowestRatesNeitherOverflowNorJump) {
     for (const char* attack : {"30", "200"}) {
         SCOPED_TRACE(attack);
-        Rig rig;
+        EngineRig rig;
         ug_base* env = rig.Add("ADSR");
-        Rig::Set(env, ug_adsr::kAttack, attack);
+        EngineRig::Set(env, ug_adsr::kAttack, attack);
         rig.Gate(env, ug_adsr::kGate, 0, -1);
         Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
         rig.Start();
@@ -278,21 +289,21 @@ TEST(Adsr, QuickReleaseOnVoiceStealing) {
     };
     for (const QuickReleaseCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        EngineRig rig;
         ug_base* env = rig.Add("ADSR");
-        Rig::Set(env, ug_adsr::kAttack, "0");
-        Rig::Set(env, ug_adsr::kDecay, "0");
-        Rig::Set(env, ug_adsr::kSustain, c.sustain);
+        EngineRig::Set(env, ug_adsr::kAttack, "0");
+        EngineRig::Set(env, ug_adsr::kDecay, "0");
+        EngineRig::Set(env, ug_adsr::kSustain, c.sustain);
         float overall = 1.0f;
         if (c.streaming_overall) {
             auto* o = rig.Make<StreamSource>(100);
             o->samples.assign(20000, 0.5f);
-            Rig::Wire(o, 0, env, ug_adsr::kOverallLevel);
+            EngineRig::Wire(o, 0, env, ug_adsr::kOverallLevel);
             overall = 0.5f;
         }
         auto* gate = rig.Make<StepSource>(100);
         gate->steps = {{0, 1.0f}, {5000, 0.0f}, {8000, 1.0f}};
-        Rig::Wire(gate, 0, env, ug_adsr::kGate);
+        EngineRig::Wire(gate, 0, env, ug_adsr::kGate);
         Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
         rig.Start();
         rig.Run(1984);
@@ -326,7 +337,7 @@ TEST(Adsr, QuickReleaseOnVoiceStealing) {
 
 // A quick release of an envelope that has already finished changes nothing.
 TEST(Adsr, QuickReleaseOfSilentEnvelopeDoesNothing) {
-    Rig rig;
+    EngineRig rig;
     ug_base* env = rig.Add("ADSR");
     rig.Gate(env, ug_adsr::kGate, 0, 100);
     Sink* out = rig.Listen(env, ug_adsr::kSignalOut);
@@ -368,16 +379,16 @@ TEST(EightStage, StageEndsAndSegmentChoice) {
     };
     for (const EightStageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        EngineRig rig;
         ug_base* env = rig.Add("8 Stage Env");
         const char* rates[] = {"2", "5", "6", "3", "6", "6", "6", "6"};
         const char* levels[] = {"10", "6", "8", "2", "0", "0", "0", "0"};
         for (int32_t i = 0; i < 8; ++i) {
-            Rig::Set(env, ug_8_stage::RatePlug(i), rates[i]);
-            Rig::Set(env, ug_8_stage::LevelPlug(i), levels[i]);
+            EngineRig::Set(env, ug_8_stage::RatePlug(i), rates[i]);
+            EngineRig::Set(env, ug_8_stage::LevelPlug(i), levels[i]);
         }
-        Rig::Set(env, ug_8_stage::kSusSeg, c.sus_seg);
-        Rig::Set(env, ug_8_stage::kEndSeg, c.end_seg);
+        EngineRig::Set(env, ug_8_stage::kSusSeg, c.sus_seg);
+        EngineRig::Set(env, ug_8_stage::kEndSeg, c.end_seg);
         const int64_t off = 200000;
         rig.Gate(env, ug_8_stage::kGate, 10, off);
         Sink* out = rig.Listen(env, ug_8_stage::kSignalOut);
@@ -409,4 +420,4 @@ TEST(EightStage, StageEndsAndSegmentChoice) {
 }
 
 }  // namespace
-}  // namespace tl::envelope_test
+}  // namespace tl::test

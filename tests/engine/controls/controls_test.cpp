@@ -10,7 +10,7 @@
 #include "engine/controls/ug_control_plugs.h"
 #include "engine/controls/ug_patch_sel.h"
 #include "engine/controls/ug_slider.h"
-#include "tests/engine/test_modules.h"
+#include "tests/support/engine_rig.h"
 #include "tests/support/allocation_counter.h"
 
 namespace tl::test {
@@ -18,14 +18,14 @@ namespace {
 
 constexpr int32_t kBlock = 64;
 
-struct ControlRig : Rig {
-    ControlRig() : Rig(kBlock) {}
+struct ControlRig : EngineRig {
+    ControlRig() : EngineRig(kBlock) {}
 
     // A slider of the root's patch; controller is the "MIDI Controller ID"
     // text, empty for none.
     ug_slider* AddSlider(const char* controller = "", const doc::CControl* document = nullptr) {
-        auto* s = Add<ug_slider>(10);
-        s->patch_owner = root.get();
+        auto* s = Make<ug_slider>(10);
+        s->patch_owner = &root();
         // The builder copies the control's patch memory in.
         if (document) {
             StoredValues values;
@@ -38,26 +38,18 @@ struct ControlRig : Rig {
     }
     void SetValue(ug_base* m, int32_t plug, const char* text) {
         m->SetPlugValueFromText(m->GetPlug(plug), text);
-        root->ParameterHolder()->sort_order = 20;  // ahead of the controls
+        root().ParameterHolder()->sort_order = 20;  // ahead of the controls
     }
-    void Run(int32_t blocks) {
-        for (int32_t i = 0; i < blocks; ++i) master->ProcessBlock(kBlock);
-    }
+    void RunBlocks(int32_t blocks) { Run(size_t(blocks) * kBlock, kBlock); }
     // Runs whole blocks and returns what the output plug held in each.
-    std::vector<float> Render(ug_base* m, int32_t plug, int32_t blocks) {
-        std::vector<float> out;
-        for (int32_t i = 0; i < blocks; ++i) {
-            master->ProcessBlock(kBlock);
-            const float* b = m->SampleBuffer(m->GetPlug(plug));
-            out.insert(out.end(), b, b + kBlock);
-        }
-        return out;
+    std::vector<float> RenderBlocks(ug_base* m, int32_t plug, int32_t blocks) {
+        return Render(m, plug, size_t(blocks) * kBlock);
     }
     // The last sample the output plug held after the latest block.
     float LastOutput(ug_base* m, int32_t plug) const { return m->SampleBuffer(m->GetPlug(plug))[kBlock - 1]; }
     std::vector<ug_base*> TakeRefreshes() {
         std::vector<ug_base*> taken;
-        while (ug_base* m = master->TakeDocumentRefresh()) taken.push_back(m);
+        while (ug_base* m = master().TakeDocumentRefresh()) taken.push_back(m);
         return taken;
     }
 };
@@ -73,10 +65,10 @@ TEST(Slider, GlidesToANewValueOverItsRamp) {
         ug_slider* slider = rig.AddSlider();
         rig.SetValue(slider, ug_slider::kAppearance, c.appearance);
         rig.Start();
-        rig.Run(2);
+        rig.RunBlocks(2);
 
         EXPECT_TRUE(slider->OnControllerValue(0.5f));
-        const std::vector<float> out = rig.Render(slider, ug_slider::kSignalOut, c.ramp / kBlock + 3);
+        const std::vector<float> out = rig.RenderBlocks(slider, ug_slider::kSignalOut, c.ramp / kBlock + 3);
         EXPECT_GT(out[0], 0.0f);
         EXPECT_LT(out[size_t(c.ramp) - 2], 0.5f);
         EXPECT_EQ(out[size_t(c.ramp) - 1], 0.5f);
@@ -93,7 +85,7 @@ TEST(Slider, SameValueTwiceDoesNothingAndRefreshesAreQueuedOnce) {
     rig.SetValue(slider, ug_slider::kLoValue, "-5");
     rig.SetValue(slider, ug_slider::kHiValue, "5");
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
 
     EXPECT_TRUE(slider->OnControllerValue(0.3f));
     EXPECT_TRUE(slider->OnControllerValue(0.75f));
@@ -110,7 +102,7 @@ TEST(Slider, EqualLoAndHiGiveAutomationValueZero) {
     rig.SetValue(slider, ug_slider::kLoValue, "3");
     rig.SetValue(slider, ug_slider::kHiValue, "3");
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
     EXPECT_TRUE(slider->OnControllerValue(0.5f));
     EXPECT_EQ(slider->Value(), 0.3f);
     EXPECT_EQ(slider->AutomationValue(), 0.0f);
@@ -124,16 +116,16 @@ TEST(ControllerAutomation, ControllersReachTheControlsListedUnderThem) {
     ug_slider* nrpn = rig.AddSlider("99");
     rig.SetValue(nrpn, ug_control::kNrpnPlug, "300");
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
     auto dispatch = [&](int32_t controller, int32_t rpn, int32_t number, float value) {
-        rig.root->DispatchController(rig.master->SampleClock(), controller, rpn, number, value);
-        rig.Run(1);
+        rig.root().DispatchController(rig.master().SampleClock(), controller, rpn, number, value);
+        rig.RunBlocks(1);
     };
 
     dispatch(7, -1, -1, 0.25f);  // "MIDI Automation" is off
     EXPECT_EQ(a->AutomationValue(), 0.0f);
 
-    rig.root->midi_automation = true;
+    rig.root().midi_automation = true;
     dispatch(7, -1, -1, 0.25f);
     EXPECT_EQ(a->AutomationValue(), 0.25f);
     EXPECT_EQ(b->AutomationValue(), 0.25f);
@@ -148,7 +140,7 @@ TEST(ControllerAutomation, ControllersReachTheControlsListedUnderThem) {
 
     // A new controller number while running moves the control to its list.
     rig.SetValue(a, ug_control::kControllerIdPlug, "8");
-    rig.Run(1);
+    rig.RunBlocks(1);
     dispatch(7, -1, -1, 0.5f);
     EXPECT_EQ(a->AutomationValue(), 0.25f);
     EXPECT_EQ(b->AutomationValue(), 0.5f);
@@ -167,16 +159,16 @@ struct ProgramRig : ControlRig {
         follower = AddSlider("", &document);
         ignoring = AddSlider("", &document);
         SetValue(ignoring, ug_control::kIgnoreProgramChangePlug, "1");
-        source = Add<MidiSource>(30);
-        select = Add<ug_patch_sel>(25);
-        select->patch_owner = root.get();
-        recorder = Add<Recorder>(0);
+        source = Make<MidiSource>(30);
+        select = Make<ug_patch_sel>(25);
+        select->patch_owner = &root();
+        recorder = Make<Recorder>(0);
         select->Connect(source->GetPlug(0), select->GetPlug(ug_patch_sel::kMidiIn));
         recorder->Connect(select->GetPlug(ug_patch_sel::kMidiOut), recorder->GetPlug(1));
     }
     void ProgramChange(int32_t program) {
-        source->Emit(master->SampleClock(), 0xC0u | uint32_t(program) << 8);
-        Run(2);
+        source->Emit(master().SampleClock(), 0xC0u | uint32_t(program) << 8);
+        RunBlocks(2);
     }
     int32_t MessagesOut() const {
         int32_t n = 0;
@@ -195,7 +187,7 @@ struct ProgramRig : ControlRig {
 TEST(PatchSelect, ANewProgramReachesTheControlsAndARepeatDoesNothing) {
     ProgramRig rig;
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
     EXPECT_EQ(rig.follower->Value(), 0.2f);  // program 0 from the start
     EXPECT_EQ(rig.LastOutput(rig.follower, ug_slider::kSignalOut), 0.2f);
 
@@ -226,7 +218,7 @@ TEST(PatchSelect, AControlWithOneStoredProgramKeepsReadingIt) {
     ProgramRig rig;
     ug_slider* single = rig.AddSlider("", &single_program);
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
     rig.ProgramChange(2);
     EXPECT_EQ(rig.follower->Value(), 0.4f);
     EXPECT_EQ(single->Value(), 0.3f);
@@ -236,26 +228,26 @@ TEST(PatchSelect, AControlWithOneStoredProgramKeepsReadingIt) {
 TEST(PatchSelect, EditorNotificationsLoadTheStoredValue) {
     ProgramRig rig;
     rig.Start();
-    rig.Run(1);
+    rig.RunBlocks(1);
     rig.follower->StoreProgramValue(0, 6.0);
-    rig.master->PostUiNotify(rig.follower, ug_control::kNotifyValueLoaded, 0);
-    rig.Run(1);
+    rig.master().PostUiNotify(rig.follower, ug_control::kNotifyValueLoaded, 0);
+    rig.RunBlocks(1);
     EXPECT_EQ(rig.follower->Value(), 0.6f);
     EXPECT_EQ(rig.LastOutput(rig.follower, ug_slider::kSignalOut), 0.6f);
 
     rig.follower->StoreProgramValue(0, 10.0);
-    rig.master->PostUiNotify(rig.follower, ug_control::kNotifyValueEdited, 0);
-    const std::vector<float> out = rig.Render(rig.follower, ug_slider::kSignalOut, 2);
+    rig.master().PostUiNotify(rig.follower, ug_control::kNotifyValueEdited, 0);
+    const std::vector<float> out = rig.RenderBlocks(rig.follower, ug_slider::kSignalOut, 2);
     EXPECT_GT(out[0], 0.6f);
     EXPECT_LT(out.back(), 1.0f);  // gliding
     EXPECT_EQ(rig.follower->Value(), 1.0f);
 }
 
 // Control Plugs watching one input fed by a constant.
-struct LevelRig : Rig {
-    explicit LevelRig(int32_t block) : Rig(block) {
-        source = Add<TestSource>(30);
-        plugs = Add<ug_control_plugs>(5);
+struct LevelRig : EngineRig {
+    explicit LevelRig(int32_t block) : EngineRig(block) {
+        source = Make<TestSource>(30);
+        plugs = Make<ug_control_plugs>(5);
         plugs->AddPlug(std::make_unique<UPlug>(plugs, DR_IN, DT_FSAMPLE, 0));
         plugs->SetupSampleBlocks();
         plugs->Connect(source->GetPlug(0), plugs->GetPlug(0));
@@ -269,27 +261,27 @@ TEST(ControlPlugs, ReportsAChangedLevelTenTimesASecondAtMost) {
     rig.Start();
     rig.source->QueueConstant(0, 0.5f);
     const int32_t interval = 44100 / 10;
-    while (rig.master->SampleClock() < SampleTime(interval - kBlock)) rig.master->ProcessBlock(kBlock);
-    EXPECT_EQ(rig.master->TakeDocumentRefresh(), nullptr);
-    rig.master->ProcessBlock(kBlock);
-    rig.master->ProcessBlock(kBlock);
+    while (rig.master().SampleClock() < SampleTime(interval - kBlock)) rig.master().ProcessBlock(kBlock);
+    EXPECT_EQ(rig.master().TakeDocumentRefresh(), nullptr);
+    rig.master().ProcessBlock(kBlock);
+    rig.master().ProcessBlock(kBlock);
     ASSERT_EQ(rig.plugs->WatchedCount(), 1);
-    EXPECT_EQ(rig.master->TakeDocumentRefresh(), rig.plugs);
-    EXPECT_EQ(rig.master->TakeDocumentRefresh(), nullptr);
+    EXPECT_EQ(rig.master().TakeDocumentRefresh(), rig.plugs);
+    EXPECT_EQ(rig.master().TakeDocumentRefresh(), nullptr);
     EXPECT_NEAR(rig.plugs->ReportedLevel(0), 0.5f, 0.01f);
 
-    rig.source->QueueConstant(rig.master->SampleClock(), 0.0f);
-    for (int32_t i = 0; i < interval / kBlock + 1; ++i) rig.master->ProcessBlock(kBlock);
-    EXPECT_EQ(rig.master->TakeDocumentRefresh(), rig.plugs);
+    rig.source->QueueConstant(rig.master().SampleClock(), 0.0f);
+    for (int32_t i = 0; i < interval / kBlock + 1; ++i) rig.master().ProcessBlock(kBlock);
+    EXPECT_EQ(rig.master().TakeDocumentRefresh(), rig.plugs);
     EXPECT_LT(rig.plugs->ReportedLevel(0), 0.05f);
 }
 
 TEST(ControlPlugs, BlocksLongerThanTheAverageKeepItAMean) {
     LevelRig rig(2053);  // prime: the engine runs blocks of 2053 samples
-    ASSERT_EQ(rig.master->block_size(), 2053);
+    ASSERT_EQ(rig.master().block_size(), 2053);
     rig.Start();
     rig.source->QueueConstant(0, 0.5f);
-    for (int32_t i = 0; i < 10; ++i) rig.master->ProcessBlock(2053);
+    for (int32_t i = 0; i < 10; ++i) rig.master().ProcessBlock(2053);
     EXPECT_NEAR(rig.plugs->ReportedLevel(0), 0.5f, 0.01f);
 }
 
@@ -297,28 +289,27 @@ TEST(Controls, CcsAndProgramChangesAllocateNothingOnTheAudioThread) {
     ProgramRig rig;
     rig.SetValue(rig.follower, ug_control::kControllerIdPlug, "7");
     rig.SetValue(rig.ignoring, ug_control::kControllerIdPlug, "99");
-    rig.root->midi_automation = true;
-    auto* plugs = rig.Add<ug_control_plugs>(5);
+    rig.root().midi_automation = true;
+    auto* plugs = rig.Make<ug_control_plugs>(5);
     plugs->AddPlug(std::make_unique<UPlug>(plugs, DR_IN, DT_FSAMPLE, 0));
     plugs->SetupSampleBlocks();
     plugs->Connect(rig.follower->GetPlug(ug_slider::kSignalOut), plugs->GetPlug(0));
-    rig.recorder->statuses.reserve(64);  // the recorder's own bookkeeping
     rig.Start();
-    rig.Run(4);
+    rig.RunBlocks(4);
 
     AllocationCounter::Begin();
     for (int32_t block = 0; block < 400; ++block) {
-        const SampleTime now = rig.master->SampleClock();
-        rig.root->DispatchController(now, 7, -1, -1, float(block % 10) * 0.1f);
-        rig.root->DispatchController(now + 5, 9, -1, 0, float(block % 7) * 0.1f);
+        const SampleTime now = rig.master().SampleClock();
+        rig.root().DispatchController(now, 7, -1, -1, float(block % 10) * 0.1f);
+        rig.root().DispatchController(now + 5, 9, -1, 0, float(block % 7) * 0.1f);
         if (block % 50 == 0) rig.source->Emit(now + 3, 0xC0u | uint32_t(block / 50 % 3) << 8);
         if (block % 30 == 0) rig.ignoring->OnControllerValue(float(block % 4) * 0.25f);
-        rig.master->ProcessBlock(kBlock);
-        while (rig.master->TakeDocumentRefresh()) {
+        rig.master().ProcessBlock(kBlock);
+        while (rig.master().TakeDocumentRefresh()) {
         }
     }
     EXPECT_EQ(AllocationCounter::End(), 0u);
-    EXPECT_EQ(rig.master->events_refused(), 0u);
+    EXPECT_EQ(rig.master().events_refused(), 0u);
     EXPECT_GE(rig.MessagesOut(), 7);  // the program changes really happened
 }
 

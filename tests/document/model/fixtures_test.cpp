@@ -1,4 +1,4 @@
-// The fixture patches (text form, tests/document/fixtures): each builds into
+// The fixture patches (text form, tests/document/model/fixtures): each builds into
 // a document that reads back with the defaults of its version and writes
 // back byte for byte, through bytes and through the text form again.
 #include <gtest/gtest.h>
@@ -13,16 +13,21 @@
 namespace tl::doc::testing {
 namespace {
 
-std::filesystem::path FixtureFolder() { return std::filesystem::path(__FILE__).parent_path() / "fixtures"; }
+std::filesystem::path FixtureFolder() {
+    return std::filesystem::path(TL_TEST_SOURCE_DIR) / "document" / "model" / "fixtures";
+}
 
 std::string Slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A missing fixture is a broken checkout: it fails, naming the file.
 std::unique_ptr<CTonelatheDocBase> Fixture(const std::string& name, std::vector<uint8_t>* bytes) {
+    const std::filesystem::path path = FixtureFolder() / name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << "missing fixture " << path;
     std::string error;
-    auto built = BuildPatchText(Slurp(FixtureFolder() / name), &error);
+    auto built = BuildPatchText(Slurp(path), &error);
     EXPECT_NE(built, nullptr) << name << ": " << error;
     if (!built) return nullptr;
     *bytes = built->WriteDocument();
@@ -33,7 +38,7 @@ std::unique_ptr<CTonelatheDocBase> Fixture(const std::string& name, std::vector<
 
 TEST(Fixtures, EveryFixtureRoundTripsThroughBytesAndText) {
     RegistryScope registry;
-    if (!std::filesystem::is_directory(FixtureFolder())) GTEST_SKIP() << "fixtures not reachable at " << FixtureFolder();
+    ASSERT_TRUE(std::filesystem::is_directory(FixtureFolder())) << "missing fixture folder " << FixtureFolder();
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FixtureFolder())) {
         if (entry.path().extension() != ".tlt") continue;
@@ -53,7 +58,6 @@ TEST(Fixtures, EveryFixtureRoundTripsThroughBytesAndText) {
 
 TEST(Fixtures, OldVersionsTakeTheirDefaults) {
     RegistryScope registry;
-    if (!std::filesystem::is_directory(FixtureFolder())) GTEST_SKIP() << "fixtures not reachable at " << FixtureFolder();
     std::vector<uint8_t> bytes;
     // Version 47: no skin name or program names stored.
     auto v47 = Fixture("version_47.tlt", &bytes);

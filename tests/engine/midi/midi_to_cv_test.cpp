@@ -5,25 +5,21 @@
 #include <cmath>
 #include <map>
 
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/synth_patch.h"
 
-namespace tl::poly_test {
+namespace tl::test {
 namespace {
 
 using Events = std::multimap<SampleTime, uint32_t>;
 
-// The four outputs of one voice, each summed (alone) into a capture.
+// The four outputs of one voice, each summed (alone) into a sink.
 struct CvPatch {
-    CvPatch(int32_t host_block, size_t samples, int16_t polyphony = 1) : rig(host_block, polyphony) {
-        for (const char* name : {"Gate", "Pitch", "Velocity", "Aftertouch"}) {
-            Capture* c = rig.AddCapture(samples);
-            rig.Wire(rig.notes, name, c, "In");
-            outs[name] = c;
-        }
+    explicit CvPatch(int32_t host_block, int16_t polyphony = 1) : rig(host_block, polyphony) {
+        for (const char* name : {"Gate", "Pitch", "Velocity", "Aftertouch"}) outs[name] = rig.Listen(rig.notes, name);
     }
     const std::vector<float>& Out(const char* name) { return outs[name]->samples; }
-    PolyRig rig;
-    std::map<std::string, Capture*> outs;
+    NotePatch rig;
+    std::map<std::string, Sink*> outs;
 };
 
 uint32_t BendMsg(int32_t value14, int32_t channel = 0) {
@@ -47,9 +43,9 @@ TEST(MidiToCv, GateRisesThreeSamplesAfterTheNoteOnForEveryHostBlockSize) {
         const SampleTime total = std::max<SampleTime>(SampleTime((k + 2) * block), blip + 200);
         // Three voices, and a first short note on voice 0 (the one that reads
         // MIDI), so that the timed notes play on voices of their own.
-        CvPatch patch(block, size_t(total), 3);
+        CvPatch patch(block, 3);
         patch.rig.Start();
-        patch.rig.Render(total, block,
+        patch.rig.Play(total, block,
                          {{0, NoteOnMsg(40, 127)}, {1, NoteOffMsg(40)}, {on, NoteOnMsg(69, 127)},
                           {on + 100, NoteOffMsg(69)}, {blip, NoteOnMsg(72, 127)}, {blip + 1, NoteOffMsg(72)}});
         EXPECT_EQ(patch.rig.synth->voices[0]->note, 40);
@@ -80,9 +76,9 @@ TEST(MidiToCv, PitchAndVelocityFollowTheVoltageConvention) {
                           {0, 100, 0.5f - 69.0f / 120.0f, 100.0f / 127.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        CvPatch patch(64, 512);
+        CvPatch patch(64);
         patch.rig.Start();
-        patch.rig.Render(512, 64, {{100, NoteOnMsg(c.note, c.velocity)}});
+        patch.rig.Play(512, 64, {{100, NoteOnMsg(c.note, c.velocity)}});
         EXPECT_NEAR(patch.Out("Pitch")[200], c.pitch, 1e-6);
         EXPECT_NEAR(patch.Out("Velocity")[200], c.level, 1e-6);
         EXPECT_EQ(patch.Out("Gate")[200], 1.0f);
@@ -90,13 +86,13 @@ TEST(MidiToCv, PitchAndVelocityFollowTheVoltageConvention) {
 }
 
 TEST(MidiToCv, MonoLegatoWithoutRetriggerKeepsTheGateAndGlidesOverThePortamentoTime) {
-    CvPatch patch(64, 12000);
+    CvPatch patch(64);
     patch.rig.Set(patch.rig.notes, "Mono Mode", "1");
     patch.rig.Set(patch.rig.notes, "Retrigger", "0");
     patch.rig.Set(patch.rig.notes, "Portamento Time", "5");
     patch.rig.Start();
     const SampleTime second = 2000;
-    patch.rig.Render(12000, 64, {{1000, NoteOnMsg(60, 100)}, {second, NoteOnMsg(72, 100)}});
+    patch.rig.Play(12000, 64, {{1000, NoteOnMsg(60, 100)}, {second, NoteOnMsg(72, 100)}});
     const auto& gate = patch.Out("Gate");
     const auto& pitch = patch.Out("Pitch");
     for (SampleTime t = 1003; t < 12000; ++t) ASSERT_EQ(gate[t], 1.0f) << t;
@@ -112,12 +108,12 @@ TEST(MidiToCv, MonoLegatoWithoutRetriggerKeepsTheGateAndGlidesOverThePortamentoT
 }
 
 TEST(MidiToCv, RetriggerDropsTheGateForThreeSamplesAndNoPortamentoMeansNoGlide) {
-    CvPatch patch(64, 4000);
+    CvPatch patch(64);
     patch.rig.Set(patch.rig.notes, "Mono Mode", "1");
     patch.rig.Set(patch.rig.notes, "Retrigger", "1");
     patch.rig.Start();
     const SampleTime second = 2000;
-    patch.rig.Render(4000, 64, {{1000, NoteOnMsg(60, 100)}, {second, NoteOnMsg(72, 100)}});
+    patch.rig.Play(4000, 64, {{1000, NoteOnMsg(60, 100)}, {second, NoteOnMsg(72, 100)}});
     const auto& gate = patch.Out("Gate");
     EXPECT_EQ(gate[second - 1], 1.0f);
     EXPECT_EQ(gate[second], 0.0f);
@@ -127,11 +123,11 @@ TEST(MidiToCv, RetriggerDropsTheGateForThreeSamplesAndNoPortamentoMeansNoGlide) 
 }
 
 TEST(MidiToCv, FullBendWithRangeTwelveRaisesAnOctaveOverASixtiethOfASecond) {
-    CvPatch patch(64, 5000);
+    CvPatch patch(64);
     patch.rig.Set(patch.rig.notes, "Bend Range", "12");
     patch.rig.Start();
     const SampleTime bend = 1000;
-    patch.rig.Render(4000, 64, {{500, NoteOnMsg(69, 100)}, {bend, BendMsg(16383)}});
+    patch.rig.Play(4000, 64, {{500, NoteOnMsg(69, 100)}, {bend, BendMsg(16383)}});
     const auto& pitch = patch.Out("Pitch");
     const float top = 0.5f + 0.1f * 8191.0f / 8192.0f;
     EXPECT_NEAR(pitch[bend - 1], 0.5f, 1e-6);
@@ -140,15 +136,15 @@ TEST(MidiToCv, FullBendWithRangeTwelveRaisesAnOctaveOverASixtiethOfASecond) {
     EXPECT_NEAR(pitch[3999], top, 1e-5);
 
     // The next note on the channel starts bent.
-    patch.rig.Render(1000, 64, {{4500, NoteOnMsg(57, 100)}});
+    patch.rig.Play(1000, 64, {{4500, NoteOnMsg(57, 100)}});
     EXPECT_NEAR(pitch[4700], 0.4f + 0.1f * 8191.0f / 8192.0f, 1e-5);
 }
 
 TEST(MidiToCv, ChannelPressureRampsTheAftertouchOfTheChannelsVoices) {
-    CvPatch patch(64, 2000, 2);
+    CvPatch patch(64, 2);
     patch.rig.Set(patch.rig.notes, "Channel", "-1");
     patch.rig.Start();
-    patch.rig.Render(2000, 64,
+    patch.rig.Play(2000, 64,
                      {{100, NoteOnMsg(60, 100, 0)}, {1000, uint32_t(0xD0 | 0) | 127u << 8}, {1500, uint32_t(0xD1) | 64u << 8}});
     const auto& touch = patch.Out("Aftertouch");
     EXPECT_EQ(touch[999], 0.0f);
@@ -159,11 +155,11 @@ TEST(MidiToCv, ChannelPressureRampsTheAftertouchOfTheChannelsVoices) {
 }
 
 TEST(MidiToCv, MonoModeVelocityMovesOnASmoothRampSizedByTheStep) {
-    CvPatch patch(64, 2000);
+    CvPatch patch(64);
     patch.rig.Set(patch.rig.notes, "Mono Mode", "1");
     patch.rig.Start();
     const SampleTime on = 500;
-    patch.rig.Render(2000, 64, {{on, NoteOnMsg(60, 127)}});
+    patch.rig.Play(2000, 64, {{on, NoteOnMsg(60, 127)}});
     const auto& velocity = patch.Out("Velocity");
     // From 0 to 10 V: (1 + 1) * 60 samples on 3u^2 - 2u^3.
     auto curve = [](double u) { return 3 * u * u - 2 * u * u * u; };
@@ -176,4 +172,4 @@ TEST(MidiToCv, MonoModeVelocityMovesOnASmoothRampSizedByTheStep) {
 }
 
 }  // namespace
-}  // namespace tl::poly_test
+}  // namespace tl::test

@@ -9,9 +9,9 @@
 #include "engine/hostio/host_audio_port.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
-#include "tests/polyphony/poly_rig.h"
-#include "tests/polyphony/tone_peak.h"
 #include "tests/shell/patch_maker.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::test {
 namespace {
@@ -91,9 +91,9 @@ TEST(DocumentPlay, ChordFromTheHostPlaysThreeVoicesAndTheyGoBackToSleep) {
         port.out->SetHostPointers(outs, 1, true);
         const SampleTime start = engine->master().SampleClock();
         if (b == 2)
-            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start + 100, poly_test::NoteOnMsg(note, 100));
+            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start + 100, NoteOnMsg(note, 100));
         if (b == blocks - 20)
-            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start, poly_test::NoteOffMsg(note));
+            for (int32_t note : {60, 64, 67}) port.in->MidiRing()->Write(start, NoteOffMsg(note));
         port.in->WakeMidiReceivers();
         engine->master().ProcessBlock(block);
         std::copy(channel.begin(), channel.end(), out.begin() + b * block);
@@ -103,7 +103,7 @@ TEST(DocumentPlay, ChordFromTheHostPlaysThreeVoicesAndTheyGoBackToSleep) {
     const size_t from = 8192, to = size_t((blocks - 20) * block);
     for (double hz : {261.63, 329.63, 392.00}) {
         double best = 0;
-        const double best_hz = poly_test::PeakNear(out, from, to, hz, &best);
+        const double best_hz = PeakNear(out, from, to, hz, &best);
         EXPECT_NEAR(best_hz, hz, 0.5);
         EXPECT_NEAR(best, 0.5, 0.02) << hz;
     }

@@ -1,5 +1,7 @@
 // Controls as parameters: patch memory, value texts, normalised values,
 // program switching and copying, and the host parameter order.
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <string>
 

@@ -7,17 +7,25 @@
 #include <cstring>
 
 #include "dsp/oscillators/noise_generator.h"
-#include "tests/dsp/module_rig.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {
 
-using testing::Graph;
-using testing::ZeroCrossingFrequency;
+using test::EngineRig;
+using test::ZeroCrossingFrequency;
 
 constexpr float kRate = 44100.0f;
 enum { kPitch, kPulseWidth, kWaveform, kAudioOut, kSync, kPhaseMod, kFreqScale, kPmDepth, kSmooth };
+
+// An oscillator whose pulse width and phase-modulation depth are 0 V.
+ug_base* AddOscillator(EngineRig& rig, const std::string& type, int32_t sort) {
+    ug_base* osc = rig.Add(type, sort);
+    EngineRig::Set(osc, kPulseWidth, "0");
+    EngineRig::Set(osc, kPmDepth, "0");
+    return osc;
+}
 
 TEST(OscillatorModule, PlaysThePitchItIsGivenOnBothScales) {
     struct Case {
@@ -33,11 +41,11 @@ TEST(OscillatorModule, PlaysThePitchItIsGivenOnBothScales) {
         {"Oscillator", "0", "1", "1", 1000.0}, {"Oscillator", "4", "1", "0.25", 250.0},
     };
     for (const auto& c : cases) {
-        Graph g(kRate);
-        ug_base* osc = g.Add(c.type, 0);
-        Graph::Set(osc, kWaveform, c.waveform);
-        Graph::Set(osc, kFreqScale, c.scale);
-        Graph::Set(osc, kPitch, c.pitch);
+        EngineRig g;
+        ug_base* osc = AddOscillator(g, c.type, 0);
+        EngineRig::Set(osc, kWaveform, c.waveform);
+        EngineRig::Set(osc, kFreqScale, c.scale);
+        EngineRig::Set(osc, kPitch, c.pitch);
         g.Start();
         const auto x = g.Render(osc, kAudioOut, size_t(kRate) * 2);
         EXPECT_NEAR(1200.0 * std::log2(ZeroCrossingFrequency(x, kRate) / c.hz), 0.0, 0.01) << c.type << " " << c.pitch;
@@ -46,13 +54,12 @@ TEST(OscillatorModule, PlaysThePitchItIsGivenOnBothScales) {
 }
 
 TEST(OscillatorModule, StreamingPitchFromAnotherModule) {
-    Graph g(kRate);
+    EngineRig g;
     // 4 V then 6 V: 220 Hz, then 880 Hz.
     std::vector<float> pitch(44100, 0.4f);
-    auto* src = g.AddSource(pitch, 0.6f);
-    ug_base* osc = g.Add("Oscillator", 0);
-    Graph::Wire(src, 0, osc, kPitch);
-    Graph::Set(osc, kWaveform, "0");
+    ug_base* osc = AddOscillator(g, "Oscillator", 0);
+    g.Stream(osc, kPitch, pitch, 0.6f);
+    EngineRig::Set(osc, kWaveform, "0");
     g.Start();
     const auto x = g.Render(osc, kAudioOut, 44100 * 2);
     const std::vector<float> first(x.begin() + 1000, x.begin() + 44000), second(x.begin() + 45000, x.end());
@@ -61,13 +68,13 @@ TEST(OscillatorModule, StreamingPitchFromAnotherModule) {
 }
 
 TEST(OscillatorModule, WaveformChangeWhileRunningKeepsThePhase) {
-    Graph g(kRate);
-    ug_base* osc = g.Add("Oscillator", 0);
-    Graph::Set(osc, kPitch, "2");  // 55 Hz: slow enough that no jump is a cycle edge
-    Graph::Set(osc, kWaveform, "0");
+    EngineRig g;
+    ug_base* osc = AddOscillator(g, "Oscillator", 0);
+    EngineRig::Set(osc, kPitch, "2");  // 55 Hz: slow enough that no jump is a cycle edge
+    EngineRig::Set(osc, kWaveform, "0");
     g.Start();
     auto x = g.Render(osc, kAudioOut, 4096);
-    Graph::Set(osc, kWaveform, "3");  // triangle
+    EngineRig::Set(osc, kWaveform, "3");  // triangle
     const auto y = g.Render(osc, kAudioOut, 4096);
     x.insert(x.end(), y.begin(), y.end());
     // The new shape starts where the old one left off in the cycle: one step
@@ -82,9 +89,10 @@ TEST(OscillatorModule, WaveformChangeWhileRunningKeepsThePhase) {
 
 TEST(OscillatorModule, WhiteNoiseContinuesTheSharedSequence) {
     SharedNoiseState().store(0);
-    Graph g(kRate);
-    ug_base* osc = g.Add("Oscillator", 0);
-    Graph::Set(osc, kWaveform, "5");
+    EngineRig g;
+    ug_base* osc = AddOscillator(g, "Oscillator", 0);
+    EngineRig::Set(osc, kPitch, "0");
+    EngineRig::Set(osc, kWaveform, "5");
     g.Start();
     const auto x = g.Render(osc, kAudioOut, 64);
     uint32_t state = 1013904223u;  // the first value's state
@@ -100,16 +108,16 @@ TEST(OscillatorModule, WhiteNoiseContinuesTheSharedSequence) {
 TEST(OscillatorModule, HardSyncFromAnotherOscillator) {
     // A 100 Hz square syncs a 330 Hz sine: the slave's period becomes the
     // master's.
-    Graph g(kRate);
-    ug_base* master_osc = g.Add("Oscillator", 10);
-    ug_base* slave = g.Add("Oscillator", 0);
-    Graph::Set(master_osc, kWaveform, "4");
-    Graph::Set(master_osc, kFreqScale, "1");
-    Graph::Set(master_osc, kPitch, "0.1");
-    Graph::Set(slave, kWaveform, "0");
-    Graph::Set(slave, kFreqScale, "1");
-    Graph::Set(slave, kPitch, "0.33");
-    Graph::Wire(master_osc, kAudioOut, slave, kSync);
+    EngineRig g;
+    ug_base* master_osc = AddOscillator(g, "Oscillator", 10);
+    ug_base* slave = AddOscillator(g, "Oscillator", 0);
+    EngineRig::Set(master_osc, kWaveform, "4");
+    EngineRig::Set(master_osc, kFreqScale, "1");
+    EngineRig::Set(master_osc, kPitch, "0.1");
+    EngineRig::Set(slave, kWaveform, "0");
+    EngineRig::Set(slave, kFreqScale, "1");
+    EngineRig::Set(slave, kPitch, "0.33");
+    EngineRig::Wire(master_osc, kAudioOut, slave, kSync);
     g.Start();
     const auto x = g.Render(slave, kAudioOut, 44100);
     // Autocorrelation peak at the master's period (441 samples).

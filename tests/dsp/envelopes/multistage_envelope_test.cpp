@@ -3,16 +3,24 @@
 // tables every voice shares.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "document/model/control.h"
 #include "dsp/envelopes/envelope_segment_list.h"
 #include "dsp/envelopes/ug_envelope_ms.h"
-#include "envelope_rig.h"
+#include "tests/support/engine_rig.h"
 
-namespace tl::envelope_test {
+namespace tl::test {
 namespace {
+
+// Samples a table segment takes from `from` to `to` at a rate in level units
+// per second: the truncated quotient, at least one.
+int32_t TableSegmentSamples(float from, float to, float rate_per_second, float sample_rate = 44100.0f) {
+    const float n = std::fabs(to - from) / (rate_per_second / sample_rate);
+    return n < 1.0f ? 1 : int32_t(n);
+}
 
 using dsp::EnvelopeSegment;
 using dsp::EnvelopeSegments;
@@ -67,7 +75,7 @@ TEST(SegmentTables, LayoutWithoutEndOrSustain) {
     EXPECT_EQ(dsp::LayoutOf(end_first).end, 0);
 }
 
-ug_envelope_ms* AddMultistage(Rig& rig, std::vector<EnvelopeSegments> programs, int32_t program = 0) {
+ug_envelope_ms* AddMultistage(EngineRig& rig, std::vector<EnvelopeSegments> programs, int32_t program = 0) {
     auto* env = static_cast<ug_envelope_ms*>(rig.Add("Multistage Env"));
     env->SetSegmentTables(std::move(programs), program);
     return env;
@@ -76,7 +84,7 @@ ug_envelope_ms* AddMultistage(Rig& rig, std::vector<EnvelopeSegments> programs, 
 // Each table segment ends where its rate puts it; the sustain entry holds
 // while the gate is high and the end entry stops the envelope, which sleeps.
 TEST(Multistage, StageEndsFollowTheTable) {
-    Rig rig;
+    EngineRig rig;
     const EnvelopeSegments table = dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints);
     ug_envelope_ms* env = AddMultistage(rig, {table});
     const int64_t on = 50;
@@ -101,12 +109,12 @@ TEST(Multistage, StageEndsFollowTheTable) {
 // A table with no end entry ends at its last entry: the envelope never plays
 // past the table, however the gate moves.
 TEST(Multistage, TableWithoutEndCannotRunAway) {
-    Rig rig;
+    EngineRig rig;
     ug_envelope_ms* env = AddMultistage(
         rig, {{{1.0f, 100.0f, kSegmentOrdinary}, {0.5f, 100.0f, kSegmentOrdinary}, {0.25f, 100.0f, kSegmentOrdinary}}});
     auto* gate = rig.Make<StepSource>(100);
     gate->steps = {{10, 1.0f}, {5000, 0.0f}, {6000, 1.0f}, {6100, 0.0f}, {6200, 1.0f}};
-    Rig::Wire(gate, 0, env, ug_envelope_ms::kGate);
+    EngineRig::Wire(gate, 0, env, ug_envelope_ms::kGate);
     Sink* out = rig.Listen(env, ug_envelope_ms::kSignalOut);
     rig.Start();
     for (int i = 0; i < 200; ++i) {
@@ -127,9 +135,9 @@ TEST(Multistage, ProgramChangeSelectsTheProgramsTable) {
     const EnvelopeSegments high = {{1.0f, 50.0f, kSegmentOrdinary}, {0.6f, 20.0f, kSegmentSustain}, {0.0f, 5.0f, kSegmentEnd}};
     for (bool ignore : {false, true}) {
         SCOPED_TRACE(ignore ? "ignoring" : "following");
-        Rig rig;
+        EngineRig rig;
         ug_envelope_ms* env = AddMultistage(rig, {low, high});
-        Rig::Set(env, ug_envelope_ms::kIgnoreProgramChange, ignore ? "1" : "0");
+        EngineRig::Set(env, ug_envelope_ms::kIgnoreProgramChange, ignore ? "1" : "0");
         rig.Gate(env, ug_envelope_ms::kGate, 0, -1);
         Sink* out = rig.Listen(env, ug_envelope_ms::kSignalOut);
         rig.Start();
@@ -156,15 +164,15 @@ TEST(Multistage, StoredTablesAreSharedByClones) {
     values.texts.assign(128, "(0.01,0.5)S(0.02,0.5)(0.1,0)");
     values.texts[3] = "(0.01,1)S(0.1,0.9)(0.2,0)";
 
-    Rig rig;
+    EngineRig rig;
     auto* env = static_cast<ug_envelope_ms*>(rig.Add("Multistage Env"));
     env->TakeStoredValues(values);
     auto* clone = static_cast<ug_envelope_ms*>(rig.Adopt(env->Clone(), 10));
-    Rig::Set(clone, ug_envelope_ms::kOverallLevel, "10");
+    EngineRig::Set(clone, ug_envelope_ms::kOverallLevel, "10");
     rig.Gate(env, ug_envelope_ms::kGate, 0, -1);
     auto* gate = rig.Make<StepSource>(100);
     gate->steps = {{0, 1.0f}};
-    Rig::Wire(gate, 0, clone, ug_envelope_ms::kGate);
+    EngineRig::Wire(gate, 0, clone, ug_envelope_ms::kGate);
     Sink* a = rig.Listen(env, ug_envelope_ms::kSignalOut);
     Sink* b = rig.Listen(clone, ug_envelope_ms::kSignalOut);
     rig.Start();
@@ -182,7 +190,7 @@ TEST(Multistage, StoredTablesAreSharedByClones) {
 // A flat stretch of the drawing has a zero rate in the table: reached from
 // another level (a new program's sustain), it is one step, not a stall.
 TEST(Multistage, ZeroRateEntryIsOneStep) {
-    Rig rig;
+    EngineRig rig;
     const EnvelopeSegments first = {{0.5f, 100.0f, kSegmentOrdinary}, {0.5f, 0.0f, kSegmentSustain}, {0.0f, 5.0f, kSegmentEnd}};
     const EnvelopeSegments second = {{0.5f, 100.0f, kSegmentOrdinary}, {0.7f, 0.0f, kSegmentSustain}, {0.0f, 5.0f, kSegmentEnd}};
     ug_envelope_ms* env = AddMultistage(rig, {first, second});
@@ -199,7 +207,7 @@ TEST(Multistage, ZeroRateEntryIsOneStep) {
 
 // The quick release works the same on table envelopes.
 TEST(Multistage, QuickRelease) {
-    Rig rig;
+    EngineRig rig;
     ug_envelope_ms* env = AddMultistage(rig, {dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints)});
     rig.Gate(env, ug_envelope_ms::kGate, 0, -1);
     Sink* out = rig.Listen(env, ug_envelope_ms::kSignalOut);
@@ -215,4 +223,4 @@ TEST(Multistage, QuickRelease) {
 }
 
 }  // namespace
-}  // namespace tl::envelope_test
+}  // namespace tl::test

@@ -7,27 +7,25 @@
 #include <cstdlib>
 #include <limits>
 
-#include "tests/dsp/module_rig.h"
+#include "tests/support/engine_rig.h"
 
 namespace tl::dsp {
 namespace {
 
-using testing::Graph;
+using test::EngineRig;
 
-constexpr float kRate = 44100.0f;
 constexpr double kPi = 3.141592653589793;
 
 // Gain from a static setting: a streaming input of alternating +-0.5 through
 // the module, output over input.
 double StaticGain(const std::string& type, int32_t in_plug, int32_t out_plug,
                   const std::vector<std::pair<int32_t, std::string>>& settings) {
-    Graph g(kRate);
+    EngineRig g;
     std::vector<float> x(4096);
     for (size_t i = 0; i < x.size(); ++i) x[i] = (i & 1) ? 0.5f : -0.5f;
-    auto* src = g.AddSource(x, 0.0f);
     ug_base* m = g.Add(type, 0);
-    Graph::Wire(src, 0, m, in_plug);
-    for (const auto& [plug, text] : settings) Graph::Set(m, plug, text);
+    g.Stream(m, in_plug, x, 0.0f);
+    for (const auto& [plug, text] : settings) EngineRig::Set(m, plug, text);
     g.Start();
     const auto out = g.Render(m, out_plug, 1024);
     return double(out[1001]) / 0.5;
@@ -54,14 +52,13 @@ TEST(VcaGain, MatchesTheResponseCurves) {
 
 TEST(VcaGain, StreamingVolumeFollowsTheCurveTables) {
     for (const char* curve : {"0", "1", "2"}) {
-        Graph g(kRate);
+        EngineRig g;
         std::vector<float> ramp(2048);
         for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = -0.1f + 1.3f * float(i) / float(ramp.size());
-        auto* volume = g.AddSource(ramp, 0.0f);
         ug_base* vca = g.Add("VCA", 0);
-        Graph::Wire(volume, 0, vca, 1);
-        Graph::Set(vca, 0, "5");  // a static signal of 0.5
-        Graph::Set(vca, 3, curve);
+        g.Stream(vca, 1, ramp, 0.0f);
+        EngineRig::Set(vca, 0, "5");  // a static signal of 0.5
+        EngineRig::Set(vca, 3, curve);
         g.Start();
         const auto out = g.Render(vca, 2, ramp.size());
         for (size_t i = 1; i < ramp.size(); ++i) {
@@ -82,11 +79,11 @@ TEST(VcaGain, StreamingVolumeFollowsTheCurveTables) {
 }
 
 TEST(VcaStatus, SilentStaticVolumeGivesAConstantAndIdles) {
-    Graph g(kRate);
+    EngineRig g;
     ug_base* vca = g.Add("VCA", 0);
-    Graph::Set(vca, 0, "5");
-    Graph::Set(vca, 1, "0");
-    Graph::Set(vca, 3, "0");
+    EngineRig::Set(vca, 0, "5");
+    EngineRig::Set(vca, 1, "0");
+    EngineRig::Set(vca, 3, "0");
     g.Start();
     const auto out = g.Render(vca, 2, 512);
     EXPECT_NEAR(out.back(), 0.5 * 1e-7, 1e-12);
@@ -96,17 +93,17 @@ TEST(VcaStatus, SilentStaticVolumeGivesAConstantAndIdles) {
 TEST(VcaStatus, ACurveChangeReachesTheModulesDownstream) {
     // Everything static: a new curve changes the VCA's constant, and the
     // module reading it must hear of it.
-    Graph g(kRate);
+    EngineRig g;
     ug_base* vca = g.Add("VCA", 10);
     ug_base* reader = g.Add("Level Adj", 0);
-    Graph::Wire(vca, 2, reader, 0);
-    Graph::Set(reader, 1, "10");
-    Graph::Set(vca, 0, "5");
-    Graph::Set(vca, 1, "5");
-    Graph::Set(vca, 3, "2");  // linear: 0.25
+    EngineRig::Wire(vca, 2, reader, 0);
+    EngineRig::Set(reader, 1, "10");
+    EngineRig::Set(vca, 0, "5");
+    EngineRig::Set(vca, 1, "5");
+    EngineRig::Set(vca, 3, "2");  // linear: 0.25
     g.Start();
     EXPECT_NEAR(g.Render(reader, 2, 256).back(), 0.5f * 0.5f, 1e-6f);
-    Graph::Set(vca, 3, "0");  // decibel: 5 V is -2.5 bels
+    EngineRig::Set(vca, 3, "0");  // decibel: 5 V is -2.5 bels
     EXPECT_NEAR(g.Render(reader, 2, 256).back(), 0.5 * std::pow(10.0, -2.5), 1e-7);
 }
 
@@ -161,22 +158,21 @@ TEST(Arithmetic, OperationsInVolts) {
     };
     for (const auto& c : cases) {
         // Static inputs: a constant, then the module idles.
-        Graph g(kRate);
+        EngineRig g;
         ug_base* m = g.Add(c.type, 0);
         const int32_t out_plug = c.in2 ? 2 : 1;
-        Graph::Set(m, 0, c.in1);
-        if (c.in2) Graph::Set(m, 1, c.in2);
+        EngineRig::Set(m, 0, c.in1);
+        if (c.in2) EngineRig::Set(m, 1, c.in2);
         g.Start();
         const auto out = g.Render(m, out_plug, 512);
         EXPECT_NEAR(out.back() * 10.0, c.volts, 1e-5) << c.type;
         EXPECT_TRUE(m->idle) << c.type;
 
         // Streaming first input: the same result sample by sample.
-        Graph s(kRate);
-        auto* src = s.AddSource(std::vector<float>(1024, float(std::atof(c.in1) / 10.0)), 0.0f);
+        EngineRig s;
         ug_base* n = s.Add(c.type, 0);
-        Graph::Wire(src, 0, n, 0);
-        if (c.in2) Graph::Set(n, 1, c.in2);
+        s.Stream(n, 0, std::vector<float>(1024, float(std::atof(c.in1) / 10.0)), 0.0f);
+        if (c.in2) EngineRig::Set(n, 1, c.in2);
         s.Start();
         const auto streamed = s.Render(n, out_plug, 512);
         EXPECT_NEAR(streamed[300] * 10.0, c.volts, 1e-5) << c.type;
@@ -187,11 +183,10 @@ TEST(Arithmetic, OperationsInVolts) {
 TEST(Arithmetic, ZeroShortCutAndDivisionByZero) {
     // A static zero on either input of a multiplier makes the output static
     // even while the other input streams.
-    Graph g(kRate);
-    auto* src = g.AddSource(std::vector<float>(4096, 0.3f), 0.0f);
+    EngineRig g;
     ug_base* mult = g.Add("Multiply", 0);
-    Graph::Wire(src, 0, mult, 0);
-    Graph::Set(mult, 1, "0");
+    g.Stream(mult, 0, std::vector<float>(4096, 0.3f), 0.0f);
+    EngineRig::Set(mult, 1, "0");
     g.Start();
     const auto out = g.Render(mult, 2, 512);
     EXPECT_EQ(out.back(), 0.0f);
@@ -200,19 +195,19 @@ TEST(Arithmetic, ZeroShortCutAndDivisionByZero) {
     // Division by zero, or by a divisor so small that the quotient
     // overflows, gives 0 instead of an infinity.
     for (const char* divisor : {"0", "-0", "1e-39"}) {
-        Graph d(kRate);
+        EngineRig d;
         ug_base* div = d.Add("Divide", 0);
-        Graph::Set(div, 0, "5");
-        Graph::Set(div, 1, divisor);
+        EngineRig::Set(div, 0, "5");
+        EngineRig::Set(div, 1, divisor);
         d.Start();
         EXPECT_EQ(d.Render(div, 2, 64).back(), 0.0f) << divisor;
     }
 }
 
 TEST(Arithmetic, FloorOfTwoAndAHalfVolts) {
-    Graph g(kRate);
+    EngineRig g;
     ug_base* m = g.Add("Floor", 0);
-    Graph::Set(m, 0, "2.5");
+    EngineRig::Set(m, 0, "2.5");
     g.Start();
     EXPECT_FLOAT_EQ(g.Render(m, 1, 64).back(), 0.2f);
 }

@@ -9,14 +9,14 @@
 
 #include "dsp/oscillators/noise_generator.h"
 #include "dsp/oscillators/oscillator_core.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {
 
-using testing::Db;
-using testing::WorstInharmonicDb;
-using testing::ZeroCrossingFrequency;
+using test::Db;
+using test::WorstInharmonicDb;
+using test::ZeroCrossingFrequency;
 
 // Renders an oscillator with constant inputs, in blocks like the engine.
 struct Rig {
@@ -272,7 +272,7 @@ TEST(Oscillator, NoiseFollowsTheSharedGenerator) {
 TEST(Oscillator, PinkNoiseFallsAboutThreeDecibelsPerOctave) {
     Rig rig(44100, Waveform::kPinkNoise, 0.5f);
     const auto x = rig.Render(1 << 18);
-    const auto mag = testing::MagnitudeSpectrum(x, 0, 1 << 17);
+    const auto mag = test::MagnitudeSpectrum(x, 0, 1 << 17);
     auto band_power = [&](double lo, double hi) {
         double p = 0.0;
         const double bin = 44100.0 / double(1 << 17);

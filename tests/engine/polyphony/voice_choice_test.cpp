@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "engine/midi/ug_notesource.h"
-#include "tests/polyphony/poly_rig.h"
+#include "tests/engine/polyphony/synth_patch.h"
 
-namespace tl::poly_test {
+namespace tl::test {
 namespace {
 
 using Events = std::multimap<SampleTime, uint32_t>;
@@ -42,11 +42,11 @@ public:
 
 struct GatePatch {
     explicit GatePatch(int16_t polyphony) : rig(64, polyphony) {
-        ug_base* vca = rig.Add("VCA");
-        rig.AddTo<StolenNoteProbe>(*rig.synth);
+        ug_base* vca = rig.AddToVoices("VCA");
+        rig.Make<StolenNoteProbe>(-1, rig.synth);
         rig.Wire(rig.notes, "Gate", vca, "Volume");
         rig.Wire(rig.notes, "Gate", rig.synth->voices[0]->modules.back().get(), "Gate");
-        rig.Wire(vca, "Output", rig.AddCapture(0), "In");
+        rig.Listen(vca, "Output");
         rig.Set(rig.notes, "Channel", "-1");
         rig.Start();
     }
@@ -68,7 +68,7 @@ struct GatePatch {
             if (v->held && v->note == note) return v->index;
         return -1;
     }
-    PolyRig rig;
+    NotePatch rig;
 };
 
 struct ChoiceCase {
@@ -121,7 +121,7 @@ TEST(VoiceChoice, Table) {
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
         GatePatch patch(c.polyphony);
-        patch.rig.Render(2048, 64, c.events);
+        patch.rig.Play(2048, 64, c.events);
         EXPECT_EQ(patch.Held(), c.held);
         EXPECT_EQ(patch.StolenRequests(), c.stolen_requests);
     }
@@ -130,16 +130,16 @@ TEST(VoiceChoice, Table) {
 TEST(VoiceChoice, AmongReleasedVoicesTheOneReleasedLongestAgoIsReusedSleepingOnesFirst) {
     {
         GatePatch patch(3);
-        patch.rig.Render(1000, 64, {{100, NoteOnMsg(60, 90)}, {110, NoteOnMsg(62, 90)}, {120, NoteOnMsg(64, 90)}});
+        patch.rig.Play(1000, 64, {{100, NoteOnMsg(60, 90)}, {110, NoteOnMsg(62, 90)}, {120, NoteOnMsg(64, 90)}});
         const int32_t had_60 = patch.VoiceOf(60), had_62 = patch.VoiceOf(62);
-        patch.rig.Render(1000, 64, {{1100, NoteOffMsg(62)}, {1110, NoteOffMsg(60)}, {1120, NoteOnMsg(70, 90)}});
+        patch.rig.Play(1000, 64, {{1100, NoteOffMsg(62)}, {1110, NoteOffMsg(60)}, {1120, NoteOnMsg(70, 90)}});
         EXPECT_EQ(patch.VoiceOf(70), had_62);
         EXPECT_EQ(patch.Held(), (NoteSet{{0, 64}, {0, 70}}));
         (void)had_60;
     }
     {
         GatePatch patch(3);
-        patch.rig.Render(1000, 64,
+        patch.rig.Play(1000, 64,
                          {{100, NoteOnMsg(60, 90)}, {110, NoteOnMsg(62, 90)}, {120, NoteOnMsg(64, 90)},
                           {200, NoteOffMsg(60)}});
         const int32_t had_60 = [&] {
@@ -151,7 +151,7 @@ TEST(VoiceChoice, AmongReleasedVoicesTheOneReleasedLongestAgoIsReusedSleepingOne
         ASSERT_TRUE(patch.rig.synth->voices[size_t(had_60)]->suspended);
         const int32_t had_62 = patch.VoiceOf(62);
         // 62 is released later and still sounds: the sleeping voice goes first.
-        patch.rig.Render(1000, 64, {{1500, NoteOffMsg(62)}, {1510, NoteOnMsg(70, 90)}, {1520, NoteOnMsg(72, 90)}});
+        patch.rig.Play(1000, 64, {{1500, NoteOffMsg(62)}, {1510, NoteOnMsg(70, 90)}, {1520, NoteOnMsg(72, 90)}});
         EXPECT_EQ(patch.VoiceOf(70), had_60);
         EXPECT_EQ(patch.VoiceOf(72), had_62);
         EXPECT_FALSE(patch.rig.synth->voices[size_t(had_60)]->suspended);
@@ -160,13 +160,13 @@ TEST(VoiceChoice, AmongReleasedVoicesTheOneReleasedLongestAgoIsReusedSleepingOne
 
 TEST(VoiceChoice, ChangingTheChannelReleasesEveryVoice) {
     GatePatch patch(4);
-    patch.rig.Render(512, 64, {{100, NoteOnMsg(60, 90, 3)}, {100, NoteOnMsg(62, 90, 4)}});
+    patch.rig.Play(512, 64, {{100, NoteOnMsg(60, 90, 3)}, {100, NoteOnMsg(62, 90, 4)}});
     EXPECT_EQ(patch.Held().size(), 2u);
     patch.rig.Set(patch.rig.notes, "Channel", "3");
-    patch.rig.Render(512, 64);
+    patch.rig.Play(512, 64);
     EXPECT_TRUE(patch.Held().empty());
     // Only channel index 3 is heard now.
-    patch.rig.Render(512, 64, {{1100, NoteOnMsg(60, 90, 2)}, {1100, NoteOnMsg(61, 90, 3)}});
+    patch.rig.Play(512, 64, {{1100, NoteOnMsg(60, 90, 2)}, {1100, NoteOnMsg(61, 90, 3)}});
     EXPECT_EQ(patch.Held(), (NoteSet{{3, 61}}));
 }
 
@@ -180,10 +180,10 @@ TEST(VoiceChoice, OnlyTheVoiceThatReadsMidiHoldsTheMidiRingBack) {
         events.insert({SampleTime(110 + 20 * i), NoteOffMsg(40 + i % 30)});
     }
     events.insert({31000, NoteOnMsg(90, 90)});
-    patch.rig.Render(32000, 256, events);
+    patch.rig.Play(32000, 256, events);
     EXPECT_EQ(patch.rig.midi->out->refused(), 0u);
     EXPECT_EQ(patch.Held(), (NoteSet{{0, 90}}));
 }
 
 }  // namespace
-}  // namespace tl::poly_test
+}  // namespace tl::test

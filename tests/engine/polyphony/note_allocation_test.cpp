@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/allocation_counter.h"
-#include "tests/polyphony/synth_patch.h"
+#include "tests/engine/polyphony/synth_patch.h"
 
-namespace tl::poly_test {
-using test::AllocationCounter;
+namespace tl::test {
 namespace {
 
 TEST(NoteAllocation, PlayingStealingAndSleepingAllocateNothing) {
-    SynthPatch patch(128, 3, 40000, "2");
+    SynthPatch patch(128, 3, "2");
     patch.rig.Set(patch.rig.notes, "Channel", "-1");
     patch.rig.Start();
-    patch.rig.Render(2048, 128);
+    patch.rig.Play(2048, 128);
     std::multimap<SampleTime, uint32_t> events;
     SampleTime t = 2100;
     for (int32_t i = 0; i < 40; ++i, t += 500) {
@@ -24,12 +23,12 @@ TEST(NoteAllocation, PlayingStealingAndSleepingAllocateNothing) {
         if (i % 10 == 9) events.insert({t + 300, ControllerMsg(123, 0)});
     }
     AllocationCounter::Begin();
-    patch.rig.Render(t + 20000 - 2048, 128, events);
+    patch.rig.Play(t + 20000 - 2048, 128, events);
     EXPECT_EQ(AllocationCounter::End(), 0u);
-    EXPECT_EQ(patch.rig.master->events_refused(), 0u);
+    EXPECT_EQ(patch.rig.master().events_refused(), 0u);
     // Everything was released at the end: the voices went back to sleep.
     EXPECT_EQ(patch.rig.synth->AwakeVoiceCount(), 0);
 }
 
 }  // namespace
-}  // namespace tl::poly_test
+}  // namespace tl::test

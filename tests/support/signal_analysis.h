@@ -1,5 +1,6 @@
 // Measurements on rendered signals: pitch by zero crossings, level and phase
-// at one frequency, and a windowed spectrum for finding aliases.
+// at one frequency, the strongest component near a pitch, and a windowed
+// spectrum for finding aliases.
 #pragma once
 
 #include <cmath>
@@ -7,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tl::dsp::testing {
+namespace tl::test {
 
 inline constexpr double kPi = 3.141592653589793;
 
@@ -44,6 +45,25 @@ inline std::complex<double> ToneAt(const std::vector<float>& x, size_t begin, si
         window_sum += win;
     }
     return 2.0 * sum / window_sum;
+}
+
+// The strongest component within +-2 Hz of hz over x[begin, end): 0.1 Hz
+// steps, then 0.01 Hz steps around the best one. Returns its frequency;
+// level receives its amplitude.
+inline double PeakNear(const std::vector<float>& x, size_t begin, size_t end, double hz, double* level = nullptr,
+                       double sample_rate = 44100.0) {
+    double best = -1.0, best_hz = hz;
+    auto scan = [&](double from, double to, double step) {
+        for (double f = from; f <= to + 1e-9; f += step) {
+            const double a = std::abs(ToneAt(x, begin, end, f, sample_rate));
+            if (a > best) best = a, best_hz = f;
+        }
+    };
+    scan(hz - 2.0, hz + 2.0, 0.1);
+    const double coarse = best_hz;
+    scan(coarse - 0.1, coarse + 0.1, 0.01);
+    if (level) *level = best;
+    return best_hz;
 }
 
 inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
@@ -102,4 +122,4 @@ inline double WorstInharmonicDb(const std::vector<float>& x, size_t begin, size_
     return Db(worst / fundamental);
 }
 
-}  // namespace tl::dsp::testing
+}  // namespace tl::test

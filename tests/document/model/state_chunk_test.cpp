@@ -1,5 +1,7 @@
 // State chunks: the bytes a host keeps for the patch, and reading them back
 // into a patch that may have changed since.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "document/archive/archive_writer.h"

@@ -1,5 +1,7 @@
 // Program and bank files: header layouts, round trips, and files that are
 // not ours or are cut short.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "document/model/program_file.h"

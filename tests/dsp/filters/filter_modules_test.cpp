@@ -9,14 +9,14 @@
 #include <functional>
 #include <limits>
 
-#include "tests/dsp/module_rig.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/signal_analysis.h"
 
 namespace tl::dsp {
 namespace {
 
-using testing::Graph;
-using testing::ToneAt;
+using test::EngineRig;
+using test::ToneAt;
 using Complex = std::complex<double>;
 
 constexpr float kRate = 44100.0f;
@@ -27,11 +27,10 @@ double OctaveHz(double volts) { return 440.0 * std::pow(2.0, volts - 5.0); }
 // Response of the filter at hz measured as output tone over input tone.
 Complex Measure(const std::string& type, int32_t out_plug, double hz, const std::function<void(ug_base*)>& setup,
                 float amplitude = 0.1f) {
-    Graph g(kRate);
+    EngineRig g;
     const size_t settle = 32768, window = 16384;
-    auto* src = g.AddSine(hz, amplitude, settle + window + 64);
     ug_base* f = g.Add(type, 0);
-    Graph::Wire(src, 0, f, 0);
+    auto* src = g.Stream(f, 0, g.SineSamples(hz, amplitude, settle + window + 64), 0.0f);
     g.Listen(f, out_plug);
     setup(f);
     g.Start();
@@ -46,6 +45,11 @@ Complex Measure(const std::string& type, int32_t out_plug, double hz, const std:
         std::copy(b, b + block, out.begin() + ptrdiff_t(done));
     }
     return ToneAt(out, settle, settle + window, hz, kRate) / ToneAt(in, settle, settle + window, hz, kRate);
+}
+
+// Resonance at 0 V where the filter has one.
+void SetResonanceOff(ug_base* f) {
+    if (f->GetPlugByName("Resonance")) EngineRig::Set(f, "Resonance", "0");
 }
 
 Complex ZInverse(double hz) { return std::polar(1.0, -2.0 * kPi * hz / kRate); }
@@ -91,8 +95,8 @@ TEST(FilterResponse, StateVariableAllFourOutputs) {
             const Complex expected[] = {lp, hp, bp, lp + hp};
             for (int out = 0; out < 4; ++out) {
                 const Complex m = Measure("SV Filter", 3 + out, hz, [&](ug_base* flt) {
-                    Graph::Set(flt, 1, std::to_string(c.pitch_volts));
-                    Graph::Set(flt, 2, std::to_string(c.resonance_volts));
+                    EngineRig::Set(flt, 1, std::to_string(c.pitch_volts));
+                    EngineRig::Set(flt, 2, std::to_string(c.resonance_volts));
                 });
                 ExpectResponse("SV output " + std::to_string(out) + " pitch " + std::to_string(c.pitch_volts), m,
                                expected[out], hz);
@@ -106,7 +110,7 @@ TEST(FilterResponse, OnePoleLowAndHighPass) {
         const double a = std::exp(-2.0 * kPi * std::min(OctaveHz(volts), 0.495 * kRate) / kRate);
         for (double hz : TestFrequencies(OctaveHz(volts))) {
             const Complex lp = (1.0 - a) / (1.0 - a * ZInverse(hz));
-            auto setup = [&](ug_base* flt) { Graph::Set(flt, 1, std::to_string(volts)); };
+            auto setup = [&](ug_base* flt) { EngineRig::Set(flt, 1, std::to_string(volts)); };
             ExpectResponse("1 Pole LP", Measure("1 Pole LP", 2, hz, setup), lp, hz);
             ExpectResponse("1 Pole HP", Measure("1 Pole HP", 2, hz, setup), 1.0 - lp, hz);
         }
@@ -132,8 +136,8 @@ TEST(FilterResponse, AllPassKeepsLevelAndShiftsPhase) {
             const Complex z = ZInverse(hz);
             const Complex expected = (a2 - a1 * z + z * z) / (1.0 - a1 * z + a2 * z * z);
             const Complex measured = Measure("All Pass", 3, hz, [&](ug_base* flt) {
-                Graph::Set(flt, 1, std::to_string(c.pitch_volts));
-                Graph::Set(flt, 2, std::to_string(c.resonance_volts));
+                EngineRig::Set(flt, 1, std::to_string(c.pitch_volts));
+                EngineRig::Set(flt, 2, std::to_string(c.resonance_volts));
             });
             ExpectResponse("All Pass", measured, expected, hz);
             EXPECT_NEAR(std::arg(measured / expected), 0.0, 0.02) << "phase at " << hz;
@@ -154,8 +158,8 @@ TEST(FilterResponse, LadderSmallSignal) {
             const Complex g4 = stage * stage * stage * stage;
             const Complex expected = g4 / (1.0 + r * d * g4);
             const Complex measured = Measure("Moog Filter", 3, hz, [&](ug_base* flt) {
-                Graph::Set(flt, 1, std::to_string(c.pitch_volts));
-                Graph::Set(flt, 2, std::to_string(c.resonance_volts));
+                EngineRig::Set(flt, 1, std::to_string(c.pitch_volts));
+                EngineRig::Set(flt, 2, std::to_string(c.resonance_volts));
             }, 0.001f);
             ExpectResponse("Moog Filter pitch " + std::to_string(c.pitch_volts), measured, expected, hz);
         }
@@ -178,9 +182,9 @@ TEST(FilterResponse, ParametricEqPeaksAndDips) {
             const Complex d = ZInverse(hz);
             const Complex expected = (b0 + b1 * d + b2 * d * d) / (a0 + a1 * d + a2 * d * d);
             const Complex measured = Measure("Parametric EQ", 3, hz, [&](ug_base* flt) {
-                Graph::Set(flt, 1, std::to_string(c.pitch_volts));
-                Graph::Set(flt, 2, std::to_string(c.resonance_volts));
-                Graph::Set(flt, 5, std::to_string(c.boost_volts));
+                EngineRig::Set(flt, 1, std::to_string(c.pitch_volts));
+                EngineRig::Set(flt, 2, std::to_string(c.resonance_volts));
+                EngineRig::Set(flt, 5, std::to_string(c.boost_volts));
             });
             ExpectResponse("Parametric EQ", measured, expected, hz);
         }
@@ -188,9 +192,9 @@ TEST(FilterResponse, ParametricEqPeaksAndDips) {
     // At the centre, +1 V of boost is +10 dB.
     const double hz = OctaveHz(6.0);
     const Complex peak = Measure("Parametric EQ", 3, hz, [&](ug_base* flt) {
-        Graph::Set(flt, 1, "6");
-        Graph::Set(flt, 2, "1");
-        Graph::Set(flt, 5, "1");
+        EngineRig::Set(flt, 1, "6");
+        EngineRig::Set(flt, 2, "1");
+        EngineRig::Set(flt, 5, "1");
     });
     EXPECT_NEAR(20.0 * std::log10(std::abs(peak)), 10.0, 0.1);
 }
@@ -211,14 +215,12 @@ TEST(FilterSettling, SleepsOnceTheInputIsStaticAndHoldsItsTrueOutput) {
         {"Moog Filter", 3, 2, -1.0},  // below the input: resonance feeds back
     };
     for (const auto& c : cases) {
-        Graph g(kRate);
-        auto* src = g.AddSine(300.0, 0.2f, 4410);
-        src->hold = 0.3f;
+        EngineRig g;
         ug_base* f = g.Add(c.type, 0);
-        Graph::Wire(src, 0, f, 0);
+        g.Stream(f, 0, g.SineSamples(300.0, 0.2f, 4410), 0.3f);
         g.Listen(f, c.out_plug);
-        Graph::Set(f, 1, "6");
-        if (c.resonance_plug >= 0) Graph::Set(f, c.resonance_plug, "5");
+        EngineRig::Set(f, 1, "6");
+        if (c.resonance_plug >= 0) EngineRig::Set(f, c.resonance_plug, "5");
         g.Start();
         const auto out = g.Render(f, c.out_plug, size_t(kRate) * 4);
         EXPECT_TRUE(f->idle) << c.type;
@@ -238,17 +240,17 @@ TEST(FilterSettling, SleepsOnceTheInputIsStaticAndHoldsItsTrueOutput) {
 }
 
 TEST(FilterSettling, WakesWhenAnyInputChanges) {
-    Graph g(kRate);
+    EngineRig g;
     ug_base* f = g.Add("SV Filter", 0);
-    Graph::Set(f, 0, "3");  // a static signal of 3 V
-    Graph::Set(f, 1, "6");
-    Graph::Set(f, 2, "2");
+    EngineRig::Set(f, 0, "3");  // a static signal of 3 V
+    EngineRig::Set(f, 1, "6");
+    EngineRig::Set(f, 2, "2");
     g.Start();
     auto out = g.Render(f, 3, size_t(kRate) * 3);
     EXPECT_TRUE(f->idle);
     EXPECT_NEAR(out.back(), 0.3f, 1e-6f);
     // A new signal value: back to processing, then asleep at the new value.
-    Graph::Set(f, 0, "-2");
+    EngineRig::Set(f, 0, "-2");
     out = g.Render(f, 3, 256);
     EXPECT_FALSE(f->idle);
     EXPECT_EQ(f->GetPlug(3)->status, ST_RUN);
@@ -256,7 +258,7 @@ TEST(FilterSettling, WakesWhenAnyInputChanges) {
     EXPECT_TRUE(f->idle);
     EXPECT_NEAR(out.back(), -0.2f, 1e-6f);
     // A cutoff change alone also restarts it, and it settles again.
-    Graph::Set(f, 1, "7");
+    EngineRig::Set(f, 1, "7");
     g.Render(f, 3, 256);
     EXPECT_FALSE(f->idle);
     g.Render(f, 3, size_t(kRate) * 3);
@@ -280,7 +282,7 @@ TEST(FilterRobustness, HostileCutoffsStayFinite) {
         {"Parametric EQ", 3, "0", "-30"},  {"SV Filter", 3, "0", "40"},       {"Moog Filter", 3, "0", "40"},
     };
     for (const auto& c : cases) {
-        Graph g(kRate);
+        EngineRig g;
         // Full-scale noise followed by a DC step: a stressful input.
         std::vector<float> x(44100);
         uint32_t state = 1;
@@ -288,12 +290,12 @@ TEST(FilterRobustness, HostileCutoffsStayFinite) {
             state = state * 1664525u + 1013904223u;
             v = float(state >> 8) / float(1 << 24) - 0.5f;
         }
-        auto* src = g.AddSource(x, 0.5f);
         ug_base* f = g.Add(c.type, 0);
-        Graph::Wire(src, 0, f, 0);
+        g.Stream(f, 0, x, 0.5f);
         g.Listen(f, c.out_plug);
-        Graph::Set(f, 1, c.pitch);
-        Graph::Set(f, f->PlugCount() - 1, c.scale);
+        EngineRig::Set(f, 1, c.pitch);
+        SetResonanceOff(f);
+        EngineRig::Set(f, f->PlugCount() - 1, c.scale);
         g.Start();
         const auto out = g.Render(f, c.out_plug, 88200);
         double peak = 0.0;
@@ -310,14 +312,14 @@ TEST(FilterRobustness, DecayNeverLeavesDenormals) {
                                                        {"1 Pole HP", 2}, {"Moog Filter", 3}, {"All Pass", 3},
                                                        {"Parametric EQ", 3}};
     for (const auto& [type, plug] : filters) {
-        Graph g(kRate);
+        EngineRig g;
         std::vector<float> impulse(200000, 0.0f);
         impulse[0] = 1.0f;
-        auto* src = g.AddSource(impulse, 0.0f);
         ug_base* f = g.Add(type, 0);
-        Graph::Wire(src, 0, f, 0);
+        g.Stream(f, 0, impulse, 0.0f);
         g.Listen(f, plug);
-        Graph::Set(f, 1, "3");
+        EngineRig::Set(f, 1, "3");
+        SetResonanceOff(f);
         g.Start();
         const auto out = g.Render(f, plug, impulse.size());
         for (size_t i = 0; i < out.size(); ++i)
@@ -326,13 +328,13 @@ TEST(FilterRobustness, DecayNeverLeavesDenormals) {
 }
 
 TEST(FilterRobustness, NonFiniteLadderStateClearsAtTheNextCheck) {
-    Graph g(kRate);
+    EngineRig g;
     std::vector<float> x(1000, 0.1f);
     x[10] = std::numeric_limits<float>::quiet_NaN();
-    auto* src = g.AddSource(x, 0.1f);
     ug_base* f = g.Add("Moog Filter", 0);
-    Graph::Wire(src, 0, f, 0);
-    Graph::Set(f, 1, "6");
+    g.Stream(f, 0, x, 0.1f);
+    EngineRig::Set(f, 1, "6");
+    SetResonanceOff(f);
     g.Start();
     const auto out = g.Render(f, 3, size_t(kRate) * 3);
     EXPECT_TRUE(std::isnan(out[100]));
