@@ -29,13 +29,16 @@ UPlug::UPlug(ug_base* owner, int32_t direction, int32_t datatype, int32_t plug_f
     : owner(owner), direction(direction), datatype(datatype), plug_flags(plug_flags) {}
 
 UPlug::~UPlug() {
-    // This plug's own value may already be gone with its module's members:
-    // clean up only the other ends.
+    // Plugs die with their module, after the module's own members: neither
+    // this plug's value nor that of another plug of the same module (a wire
+    // that loops back) may be touched. Only a destination on another, living
+    // module is told that its source is gone.
     while (!links.empty()) {
         Link* link = links.back();
         links.pop_back();
-        if (link->destination == this) {
-            std::erase(link->source->links, link);
+        UPlug* other = link->destination == this ? link->source : link->destination;
+        if (link->destination == this || other->owner == owner) {
+            std::erase(other->links, link);
             delete link;
         } else {
             RemoveLink(link);

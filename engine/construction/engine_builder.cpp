@@ -63,24 +63,10 @@ EngineBuilder::EngineBuilder(TlAudioMaster& master, HostAudioPort* port) : maste
 std::unique_ptr<ug_container> EngineBuilder::BuildTree(const doc::CContainer& root) {
     std::unique_ptr<ug_container> top = BuildContainer(root);
     if (!top) throw std::runtime_error("The patch's top container is muted: there is nothing to play");
-    try {
-        PrepareTree(*top);
-        ComputeSortOrders(*top);
-        CreateVoices(*top);
-    } catch (...) {
-        UnlinkTree(*top);
-        throw;
-    }
+    PrepareTree(*top);
+    ComputeSortOrders(*top);
+    CreateVoices(*top);
     return top;
-}
-
-void EngineBuilder::UnlinkTree(ug_container& root) {
-    std::vector<ug_base*> modules;
-    Gather(root, modules);
-    modules.push_back(&root);
-    for (ug_base* m : modules)
-        for (auto& plug : m->plugs)
-            while (!plug->links.empty()) UPlug::RemoveLink(plug->links.back());
 }
 
 std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
@@ -152,12 +138,7 @@ std::unique_ptr<ug_container> EngineBuilder::BuildContainer(const doc::CContaine
     if (!container) throw std::logic_error("the engine class of a container is not a container");
     built.release();
     std::unique_ptr<ug_container> owned(container);
-    try {
-        BuildChildren(d, *owned);
-    } catch (...) {
-        UnlinkTree(*owned);
-        throw;
-    }
+    BuildChildren(d, *owned);
     return owned;
 }
 

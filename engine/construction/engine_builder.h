@@ -67,11 +67,6 @@ public:
     // clones the voices of containers with a polyphonic note source.
     static void CreateVoices(ug_container& container);
 
-    // Removes every connection of the tree while all its modules still live:
-    // a module's own plugs must not outlive its members on a wire that loops
-    // back to itself. Run before a tree is destroyed.
-    static void UnlinkTree(ug_container& root);
-
     // Appends m to the container's newest voice; a second note source in one
     // voice throws TlException(kTlSeveralNoteSources).
     static ug_base* AddModule(ug_container& container, std::unique_ptr<ug_base> m, bool note_source);

@@ -19,7 +19,6 @@ std::unique_ptr<SoundEngine> SoundEngine::Start(const doc::CContainer& top, cons
 
 SoundEngine::~SoundEngine() {
     Close();
-    if (root_) EngineBuilder::UnlinkTree(*root_);
     root_.reset();
     builder_.reset();
 }
