@@ -1,12 +1,74 @@
 #include "vst/vst2_host.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace tl::vsthost {
 
 namespace {
 // The effect calls back from inside its entry, before we know its record.
 thread_local HostedPlugin* t_loading = nullptr;
+
+const char* OpcodeName(int32_t opcode) {
+    static const char* const kNames[] = {
+        "effOpen", "effClose", "effSetProgram", "effGetProgram", "effSetProgramName", "effGetProgramName",
+        "effGetParamLabel", "effGetParamDisplay", "effGetParamName", "effGetVu", "effSetSampleRate",
+        "effSetBlockSize", "effMainsChanged", "effEditGetRect", "effEditOpen", "effEditClose", "effEditDraw",
+        "effEditMouse", "effEditKey", "effEditIdle", "effEditTop", "effEditSleep", "effIdentify", "effGetChunk",
+        "effSetChunk", "effProcessEvents", "effCanBeAutomated", "effString2Parameter",
+        "effGetNumProgramCategories", "effGetProgramNameIndexed", "effCopyProgram", "effConnectInput",
+        "effConnectOutput", "effGetInputProperties", "effGetOutputProperties", "effGetPlugCategory",
+        "effGetCurrentPosition", "effGetDestinationBuffer", "effOfflineNotify", "effOfflinePrepare",
+        "effOfflineRun", "effProcessVarIo", "effSetSpeakerArrangement", "effSetBlockSizeAndSampleRate",
+        "effSetBypass", "effGetEffectName", "effGetErrorText", "effGetVendorString", "effGetProductString",
+        "effGetVendorVersion", "effVendorSpecific", "effCanDo", "effGetTailSize", "effIdle"};
+    if (opcode >= 0 && size_t(opcode) < std::size(kNames)) return kNames[opcode];
+    switch (opcode) {
+        case vst2::effStartProcess: return "effStartProcess";
+        case vst2::effStopProcess: return "effStopProcess";
+        default: return "opcode";
+    }
+}
+
+// The file named by TL_HOST_LAST_CALL, holding the latest call only: each
+// record is written at its start, padded to a fixed width so nothing of a
+// longer one before is left behind, and flushed before the call is made.
+class LastCallFile {
+public:
+    static LastCallFile& Get() {
+        static LastCallFile file;
+        return file;
+    }
+
+    void Record(const HostedPlugin* plugin, const char* format, ...) {
+        if (file_ == nullptr) return;
+        char text[200];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++count_;
+        std::rewind(file_);
+        std::fprintf(file_, "call %llu into plug-in %p: %-200s\n", (unsigned long long)count_,
+                     static_cast<const void*>(plugin), text);
+        std::fflush(file_);
+    }
+
+private:
+    LastCallFile() {
+        const char* path = std::getenv("TL_HOST_LAST_CALL");
+        if (path != nullptr && *path != '\0') file_ = std::fopen(path, "wb");
+    }
+
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    unsigned long long count_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& library, std::string* error) {
@@ -19,6 +81,8 @@ std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& li
         if (error) *error = "the library exports no VST 2 entry (VSTPluginMain or main)";
         return nullptr;
     }
+    LastCallFile::Get().Record(plugin.get(), "the library's entry (creating the effect) of %s",
+                               library.string().c_str());
     t_loading = plugin.get();
     vst2::AEffect* effect = entry(&HostedPlugin::Callback);
     t_loading = nullptr;
@@ -38,12 +102,32 @@ std::unique_ptr<HostedPlugin> HostedPlugin::Load(const std::filesystem::path& li
 }
 
 HostedPlugin::~HostedPlugin() {
-    if (effect_ != nullptr) effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.f);
+    if (effect_ != nullptr) Dispatch(vst2::effClose);
     effect_ = nullptr;
+    if (library_) LastCallFile::Get().Record(this, "unloading the library");
 }
 
 intptr_t HostedPlugin::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    LastCallFile::Get().Record(this, "dispatcher(%s %d, index %d, value %lld, opt %g) at sample %.0f",
+                               OpcodeName(opcode), opcode, index, (long long)value, double(opt),
+                               time_info.samplePos);
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+void HostedPlugin::Process(float** inputs, float** outputs, int32_t frames, bool replacing) {
+    LastCallFile::Get().Record(this, "%s(%d frames) at sample %.0f", replacing ? "processReplacing" : "process",
+                               frames, time_info.samplePos);
+    (replacing ? effect_->processReplacing : effect_->process)(effect_, inputs, outputs, frames);
+}
+
+void HostedPlugin::SetParameter(int32_t index, float value) {
+    LastCallFile::Get().Record(this, "setParameter(%d, %g) at sample %.0f", index, double(value), time_info.samplePos);
+    effect_->setParameter(effect_, index, value);
+}
+
+float HostedPlugin::GetParameter(int32_t index) {
+    LastCallFile::Get().Record(this, "getParameter(%d)", index);
+    return effect_->getParameter(effect_, index);
 }
 
 std::string HostedPlugin::DispatchText(int32_t opcode, int32_t index, size_t capacity) {

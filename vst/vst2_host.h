@@ -1,6 +1,12 @@
 // The host side of the VST 2 interface: loads a plug-in library, creates the
 // effect through its exported entry and answers the effect's host callbacks.
 // Used by the command-line host and by tests; one thread drives an instance.
+//
+// With the environment variable TL_HOST_LAST_CALL naming a file, every call
+// into a plug-in (entry, dispatcher, process, parameters, unloading) is
+// written there just before it is made, over the one before: when a plug-in
+// crashes or hangs the process, the file names the call it never returned
+// from.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,10 @@ public:
 
     vst2::AEffect* effect() const { return effect_; }
     intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f);
+    // One block through processReplacing (or the accumulating process).
+    void Process(float** inputs, float** outputs, int32_t frames, bool replacing);
+    void SetParameter(int32_t index, float value);
+    float GetParameter(int32_t index);
     // Text answer of a dispatcher call into a zeroed buffer of the given size.
     std::string DispatchText(int32_t opcode, int32_t index = 0, size_t capacity = 256);
     // A copy of the effect's state chunk (bank, or the current program when

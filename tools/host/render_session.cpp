@@ -40,7 +40,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     if (options.program >= 0) plugin.Dispatch(vst2::effSetProgram, 0, options.program);
     size_t next_write = 0;
     for (; next_write < writes.size() && writes[next_write].frame < 0; ++next_write)
-        fx->setParameter(fx, writes[next_write].index, writes[next_write].value);
+        plugin.SetParameter(writes[next_write].index, writes[next_write].value);
     plugin.Dispatch(vst2::effMainsChanged, 0, 1);
     plugin.Dispatch(vst2::effStartProcess);
 
@@ -60,7 +60,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     for (int64_t start = 0; start < total; start += options.block_size, ++block) {
         const int32_t n = int32_t(std::min<int64_t>(options.block_size, total - start));
         for (; next_write < writes.size() && writes[next_write].frame < start + n; ++next_write)
-            fx->setParameter(fx, writes[next_write].index, writes[next_write].value);
+            plugin.SetParameter(writes[next_write].index, writes[next_write].value);
         list.Clear();
         while (next_event < events.size() && events[next_event].frame < start + n) {
             const StampedMidi& e = events[next_event++];
@@ -83,10 +83,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
         plugin.time_info.samplePos = double(start);
         plugin.time_info.flags |= vst2::kVstTransportPlaying;
         size_t midi_before = plugin.midi_out.size();
-        if (replacing)
-            fx->processReplacing(fx, in_ptr.data(), out_ptr.data(), n);
-        else
-            fx->process(fx, in_ptr.data(), out_ptr.data(), n);
+        plugin.Process(in_ptr.data(), out_ptr.data(), n, replacing);
         for (int32_t c = 0; c < n_out; ++c)
             std::copy(out_buf[c].begin(), out_buf[c].begin() + n, result->audio.channels[c].begin() + start);
         for (size_t k = midi_before; k < plugin.midi_out.size(); ++k) {

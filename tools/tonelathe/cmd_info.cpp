@@ -89,7 +89,7 @@ int RunInfo(const Args& args) {
     for (int i = 0; i < fx->numParams; ++i) {
         params.push_back({i, plugin->DispatchText(vst2::effGetParamName, i, 64),
                           plugin->DispatchText(vst2::effGetParamLabel, i, 64),
-                          plugin->DispatchText(vst2::effGetParamDisplay, i, 64), fx->getParameter(fx, i),
+                          plugin->DispatchText(vst2::effGetParamDisplay, i, 64), plugin->GetParameter(i),
                           plugin->Dispatch(vst2::effCanBeAutomated, i) != 0});
     }
     const intptr_t current_program = plugin->Dispatch(vst2::effGetProgram);
