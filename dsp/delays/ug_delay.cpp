@@ -30,18 +30,18 @@ void ug_delay::ListInterface(InterfaceList& list) {
     list.Add(kFeedback, AudioPlug(&feedback_in_, DR_IN, "Feedback", "0", "10,0,10,0", IO_AUTO_AUDIO_IN));
 }
 
-int32_t ug_delay::BufferLength(double seconds, double sample_rate) {
-    if (!(sample_rate > 0.0)) return 1;
-    const double longest = std::trunc(sample_rate) * kMaxSeconds;
-    // Clamped as a float first: NaN and huge times never reach the integer.
-    double samples = std::trunc(sample_rate * (seconds > 0.0 ? std::min(seconds, double(kMaxSeconds)) : 0.0));
-    samples = std::clamp(samples, 1.0, std::max(longest, 1.0));
-    return int32_t(samples);
+int32_t ug_delay::BufferLength(float seconds, float sample_rate) {
+    if (!(sample_rate > 0.0f)) return 1;
+    // In single precision, as the time and the rate are kept (0.01 s at
+    // 44100 Hz is 441 samples, not 440.99…), and clamped before converting:
+    // NaN and huge times never reach the integer.
+    const float longest = std::max(std::trunc(sample_rate) * kMaxSeconds, 1.0f);
+    const float samples = std::trunc(sample_rate * (seconds > 0.0f ? std::min(seconds, kMaxSeconds) : 0.0f));
+    return int32_t(std::clamp(samples, 1.0f, longest));
 }
 
 void ug_delay::Open() {
-    const double rate = master->sample_rate();
-    buffer_.assign(size_t(BufferLength(kMaxSeconds, rate)), 0.0f);
+    buffer_.assign(size_t(BufferLength(kMaxSeconds, master->sample_rate())), 0.0f);
     ug_base::Open();
     ResetBuffer();
     feedback_ = CurrentSample(GetPlug(kFeedback));

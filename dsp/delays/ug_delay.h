@@ -48,7 +48,7 @@ public:
     // Construction: buffer length in samples for a delay time at a rate:
     // trunc(rate × seconds), at least 1 and at most ten seconds' worth.
     // NaN and negative times give 1.
-    static int32_t BufferLength(double seconds, double sample_rate);
+    static int32_t BufferLength(float seconds, float sample_rate);
 
 protected:
     explicit ug_delay(const ModulationRange& range);
