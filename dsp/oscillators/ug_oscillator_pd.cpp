@@ -59,8 +59,8 @@ void ug_oscillator_pd::ListInterface(InterfaceList& list) {
                                    "Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 
-float ug_oscillator_pd::DcCoefficient(float sample_rate) {
-    return float(2.0 * std::sin(7.0 * double(3.1415927f) / double(sample_rate)));
+double ug_oscillator_pd::DcCoefficient(float sample_rate) {
+    return 2.0 * std::sin(7.0 * double(3.1415927f) / double(sample_rate));
 }
 
 void ug_oscillator_pd::Open() {
@@ -118,8 +118,8 @@ void ug_oscillator_pd::Generate(int32_t offset, int32_t count) {
     float* out = out_ + offset;
     const float* cosine = cosine_->data.data();
     const dsp::FreqScale scale = dsp::FreqScale(freq_scale_ == 1);
-    const float h = dc_coefficient_;
-    float dc = dc_;
+    const double h = dc_coefficient_;
+    double dc = dc_;
     uint32_t phase = phase_;
     for (int32_t k = 0; k < count; ++k) {
         float depth = depth_in[k];
@@ -149,7 +149,7 @@ void ug_oscillator_pd::Generate(int32_t offset, int32_t count) {
         const float c = cosine[i] + f * (cosine[i + 1] - cosine[i]);
         const float w = reso ? 0.5f - 0.5f * value + value * c : c;
 
-        out[k] = w - dc;
+        out[k] = float(w - dc);
         dc -= h * (dc - w);
 
         const uint32_t increment =

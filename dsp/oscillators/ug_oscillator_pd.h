@@ -37,7 +37,7 @@ public:
     static constexpr float kMaxDepth = 0.97f;
 
     // Any thread: the cutoff coefficient of the DC-removing high-pass.
-    static float DcCoefficient(float sample_rate);
+    static double DcCoefficient(float sample_rate);
 
 private:
     // A corner of the bent phase: at x0 + dx × depth the phase is y (in
@@ -73,8 +73,10 @@ private:
     int32_t wave_count_ = 1;
     int32_t wave_ = 0;        // the wave playing this cycle
     int32_t breakpoint_ = 0;  // start of the segment found last
-    float dc_ = 0.0f;
-    float dc_coefficient_ = 0.0f;
+    // The high-pass state. A float would stall about 1.5e-5 short of a
+    // constant wave, where each step falls below its precision.
+    double dc_ = 0.0;
+    double dc_coefficient_ = 0.0;
 };
 
 }  // namespace tl
