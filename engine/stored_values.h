@@ -13,6 +13,9 @@ namespace tl {
 
 struct StoredValues {
     int32_t current_program = 0;
+    // The module type's name ("WaveShaper2"), for engine classes that serve
+    // several types whose stored values differ in meaning; controls only.
+    std::string type_name;
     // false: the module keeps one value whatever the program.
     bool per_program = true;
     std::vector<double> numbers;     // per program, for numeric values

@@ -13,7 +13,7 @@ class ModuleRegistry;
 // "Float Adder", "MIDI Adder2" / "MIDI Adder(obsolete)", "IO Mod".
 void RegisterSpineModules(ModuleRegistry& registry);
 
-// "Oscillator", "New Osc" (dsp/oscillators/oscillator_modules.cpp).
+// "Oscillator", "New Osc", "Phase Dist Osc" (dsp/oscillators/oscillator_modules.cpp).
 void RegisterOscillatorModules(ModuleRegistry& registry);
 // "SV Filter", "1 Pole LP", "1 Pole HP", "Moog Filter", "All Pass",
 // "Parametric EQ" and the obsolete filter types (dsp/filters/filter_modules.cpp).
@@ -23,6 +23,10 @@ void RegisterFilterModules(ModuleRegistry& registry);
 void RegisterMixingModules(ModuleRegistry& registry);
 // "ADSR", "8 Stage Env", "Multistage Env" (dsp/envelopes/envelope_modules.cpp).
 void RegisterEnvelopeModules(ModuleRegistry& registry);
+// "Delay", "Delay2" (dsp/delays/delay_modules.cpp).
+void RegisterDelayModules(ModuleRegistry& registry);
+// "WaveShaper", "WaveShaper2" (dsp/shaping/shaping_modules.cpp).
+void RegisterShapingModules(ModuleRegistry& registry);
 // "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
 void RegisterPolyphonyModules(ModuleRegistry& registry);
 // "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).

@@ -11,6 +11,8 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
+    RegisterDelayModules(registry);
+    RegisterShapingModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
     RegisterMidiModules(registry);

@@ -192,6 +192,7 @@ StoredValues StoredValuesOf(const doc::CUG& module) {
     if (const doc::CContainer* parent = module.parent()) values.current_program = parent->current_program();
     const auto* control = dynamic_cast<const doc::CControl*>(&module);
     if (!control) return values;
+    if (const Module_Info* type = module.module_type()) values.type_name = type->name;
     values.per_program = control->effective_program_count() > 1;
     const int32_t count = control->program_count();
     switch (control->value_type()) {
