@@ -11,6 +11,9 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
+    RegisterLogicModules(registry);
+    RegisterUtilityModules(registry);
+    RegisterMeterModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
     RegisterMidiModules(registry);
