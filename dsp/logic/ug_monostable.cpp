@@ -17,7 +17,7 @@ int32_t ug_monostable::PulseSamples(float length, float sample_rate) {
     const double samples = double(length) * double(sample_rate);
     if (!(samples >= 1.0)) return 1;  // also NaN
     if (samples >= double(kMaxPulseSamples)) return kMaxPulseSamples;
-    return int32_t(samples);
+    return int32_t(std::lround(samples));
 }
 
 void ug_monostable::Open() {

@@ -2,7 +2,8 @@
 // output is low starts a 5 V pulse of "Pulse Length" (10 V = 1 second, at
 // least one sample); edges during the pulse are ignored. Both edges of the
 // pulse are sent as ST_ONE_OFF at their samples. A pulse longer than one
-// block ends by a timed event, so the module may sleep through it.
+// block ends by a timed event, so a static input leaves the routine with
+// nothing to do meanwhile.
 //
 // The length is bounded: a negative, huge or non-numeric "Pulse Length"
 // gives at least 1 sample and at most kMaxPulseSamples.
