@@ -31,8 +31,8 @@ private:
     float Follow(float in, float attack, float decay) {
         const float a = in < 0.0f ? -in : in;
         level_ = a + (level_ - a) * (a > level_ ? attack : decay);
-        // Adding and taking away a tiny value flushes a decayed level to 0
-        // instead of leaving a denormal.
+        // Adding and taking away a tiny value rounds a decaying level to a
+        // grid far above the denormals (it settles near 1e-23, or at 0).
         level_ += 1e-18f;
         level_ -= 1e-18f;
         return level_;
