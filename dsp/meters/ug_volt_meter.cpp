@@ -55,6 +55,7 @@ void ug_volt_meter::Accumulate(const float* in, int32_t count) {
         else
             for (int32_t k = 0; k < n; ++k) sum += in[k];
         mean_ = (sum + double(kSpan - n) * mean_) * (1.0 / kSpan);
+        if (std::fabs(mean_) < 1e-30) mean_ = 0.0;  // no slow denormal arithmetic while it decays
         in += n;
         count -= n;
     }
