@@ -406,6 +406,8 @@ TEST(Meters, NoAllocationOnTheAudioThreadWhileTheDisplayTakes) {
     auto* monitor = static_cast<ug_monitor*>(rig.Add("Monitor"));
     EngineRig::Set(monitor, "Disp Mode", "3");
     rig.Stream(monitor, "Signal in", sine);
+    auto* midi = rig.Make<MidiSource>(EngineRig::kSourceSort);
+    EngineRig::Wire(midi, 0, monitor, "MIDI In");
     rig.Start();
     rig.Run(256);
     auto capture = std::make_unique<ug_scope::Capture>();
@@ -415,6 +417,7 @@ TEST(Meters, NoAllocationOnTheAudioThreadWhileTheDisplayTakes) {
     uint64_t allocations = 0;
     for (int block = 0; block < 2000; ++block) {
         AllocationCounter::Begin();
+        midi->Emit(rig.master().SampleClock() + 10, 0x90 | (0x40 << 8) | (0x70 << 16));
         rig.Run(64);
         allocations += AllocationCounter::End();
         float v;

@@ -480,6 +480,8 @@ TEST(UtilityModules, NoAllocationOnTheAudioThread) {
     EngineRig::Wire(list, "List Out", probe, 0);
     rig.Add("1 KHz Tone");
     rig.Add("Fixed Values");
+    for (const char* type : {"Switch", "Switch2"}) rig.Stream(rig.Add(type), 1, sine);
+    for (const char* type : {"Button", "Thrasher", "Sound Out", "Sound In", "Freq Response Test"}) rig.Add(type);
     rig.Start();
     rig.Run(256);
     uint64_t allocations = 0;
