@@ -50,12 +50,18 @@ void ug_peak_meter::MeterRoutine(int32_t offset, int32_t count) {
         SetRoutine(&ug_peak_meter::IdleRoutine);
         return;
     }
-    for (int32_t k = offset; k < offset + count; ++k) {
-        peak_ = std::max(peak_, in_[k]);
-        if (--until_update_ == 0) {
-            Update(k);
-            if (!updating_) return;
-        }
+    const float* in = in_;
+    while (count > 0) {
+        const int32_t n = std::min(count, until_update_);
+        float peak = peak_;
+        for (int32_t k = offset; k < offset + n; ++k) peak = std::max(peak, in[k]);
+        peak_ = peak;
+        offset += n;
+        count -= n;
+        until_update_ -= n;
+        if (until_update_ > 0) return;
+        Update(offset - 1);
+        if (!updating_) return;
     }
 }
 

@@ -29,12 +29,16 @@ std::string ug_volt_meter::VoltMeterText(float value, bool ac_rms) {
     return text;
 }
 
-void ug_volt_meter::Open() {
-    ug_base::Open();
+int32_t ug_volt_meter::Period() const {
     // Two or five updates a second; anything else (the stored default is
     // not in the list) reads as the regular rate.
     const int32_t rate = update_rate_ == 5 ? 5 : 2;
-    period_ = std::max(int32_t(master->sample_rate()) / rate, 1);
+    return std::max(int32_t(master->sample_rate()) / rate, 1);
+}
+
+void ug_volt_meter::Open() {
+    ug_base::Open();
+    period_ = Period();
     until_update_ = period_;
     mean_ = 0.0;
     handed_any_ = false;
@@ -42,6 +46,8 @@ void ug_volt_meter::Open() {
 }
 
 void ug_volt_meter::OnPlugStateChange(SampleTime, Link*, int32_t) {
+    period_ = Period();
+    until_update_ = std::min(until_update_, period_);
     SetRoutine(&ug_volt_meter::MeterRoutine);
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     enum Plug : int32_t { kSignalIn, kMode, kUpdateRate };
+    int32_t Period() const;
     void Accumulate(const float* in, int32_t count);
     void MeterRoutine(int32_t buffer_offset, int32_t sample_count);
 

@@ -44,13 +44,19 @@ void ug_peak_det::OnPlugStateChange(SampleTime time, Link*, int32_t) {
 
 void ug_peak_det::StaticRatesRoutine(int32_t offset, int32_t count) {
     const float attack = attack_coefficient_, decay = decay_coefficient_;
-    for (int32_t k = offset; k < offset + count; ++k) out_[k] = Follow(in_[k], attack, decay);
+    const float* in = in_;
+    float* out = out_;
+    float level = level_;
+    for (int32_t k = offset; k < offset + count; ++k) out[k] = level = Follow(level, in[k], attack, decay);
+    level_ = level;
 }
 
 void ug_peak_det::StreamingRatesRoutine(int32_t offset, int32_t count) {
     const float rate = master->sample_rate();
+    float level = level_;
     for (int32_t k = offset; k < offset + count; ++k)
-        out_[k] = Follow(in_[k], Coefficient(attack_[k], rate), Coefficient(decay_[k], rate));
+        out_[k] = level = Follow(level, in_[k], Coefficient(attack_[k], rate), Coefficient(decay_[k], rate));
+    level_ = level;
 }
 
 }  // namespace tl

@@ -28,14 +28,14 @@ public:
 
 private:
     enum Plug : int32_t { kSignalIn, kAttack, kDecay, kSignalOut };
-    float Follow(float in, float attack, float decay) {
+    static float Follow(float level, float in, float attack, float decay) {
         const float a = in < 0.0f ? -in : in;
-        level_ = a + (level_ - a) * (a > level_ ? attack : decay);
+        level = a + (level - a) * (a > level ? attack : decay);
         // Adding and taking away a tiny value rounds a decaying level to a
         // grid far above the denormals (it settles near 1e-23, or at 0).
-        level_ += 1e-18f;
-        level_ -= 1e-18f;
-        return level_;
+        level += 1e-18f;
+        level -= 1e-18f;
+        return level;
     }
     void StaticRatesRoutine(int32_t buffer_offset, int32_t sample_count);
     void StreamingRatesRoutine(int32_t buffer_offset, int32_t sample_count);

@@ -206,7 +206,9 @@ TEST(Scope, TriggersOnUpwardZeroCrossingsAtMostThreeTimesASecond) {
             ASSERT_EQ(cap.a[i], sine[cap.start + i]);
             ASSERT_EQ(cap.b[i], 0.25f);
         }
-        if (c > 0) EXPECT_GE(cap.start - previous, 44100u / 3) << "capture " << c;
+        if (c > 0) {
+            EXPECT_GE(cap.start - previous, 44100u / 3) << "capture " << c;
+        }
         previous = cap.start;
     }
 }
