@@ -32,6 +32,18 @@ void RegisterPolyphonyModules(ModuleRegistry& registry);
 // "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
+// The gates, counters, "Shift Register", "Comparator", "Monostable"
+// (dsp/logic/logic_modules.cpp).
+void RegisterLogicModules(ModuleRegistry& registry);
+// "Sample and Hold", "Quantiser", "Clipper", "Rectifier", "Inverter", the
+// switches, "Fixed Values", "Voltage To List", the denormal tools, "1 KHz
+// Tone", the obsolete types and those that do nothing in the plug-in
+// (dsp/utility/utility_modules.cpp).
+void RegisterUtilityModules(ModuleRegistry& registry);
+// "Scope", "Freq Analyser", "LED Indicator", "Peak Meter", "Volt Meter",
+// "Monitor" (dsp/meters/meter_modules.cpp).
+void RegisterMeterModules(ModuleRegistry& registry);
+
 // "MIDI Automator" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);
 

@@ -13,6 +13,9 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterEnvelopeModules(registry);
     RegisterDelayModules(registry);
     RegisterShapingModules(registry);
+    RegisterLogicModules(registry);
+    RegisterUtilityModules(registry);
+    RegisterMeterModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
     RegisterMidiModules(registry);

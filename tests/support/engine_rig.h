@@ -441,6 +441,23 @@ public:
         if (sort < 0) auto_order_ = true;
         return (into ? into : root_.get())->AddModule(std::move(m));
     }
+    // One more plug of a duplicated or bare description (a wire's own plug
+    // on a gate, a switch's outputs), made as construction makes it for a
+    // wired document plug. Call before wiring m: its sample blocks are made
+    // again.
+    template <class A>
+    UPlug* AddDuplicate(ug_base* m, A description) {
+        InterfaceList list;
+        m->ListInterface(list);
+        const InterfaceObject& d = list[size_t(DescriptionIndex(list, description))];
+        int32_t flags = 0;
+        if (!(d.flags & IO_NOT_POLY_SENSITIVE)) flags |= PF_POLY_SENSITIVE;
+        if (d.flags & IO_MULTI_INPUT) flags |= PF_MULTI_INPUT;
+        UPlug* plug = m->AddPlug(std::make_unique<UPlug>(m, d.direction, d.datatype, flags));
+        if (d.datatype == DT_MIDI && d.direction == DR_OUT) plug->CreateMidiBuffer();
+        m->SetupSampleBlocks();
+        return plug;
+    }
     // A container inside the root whose voices Start makes as construction
     // does (polyphony analysis, clones) once a note source is added to it.
     ug_container* AddVoiceContainer(int16_t polyphony) {
@@ -583,6 +600,15 @@ public:
     static constexpr int32_t kSinkSort = -100000;
 
 private:
+    static int32_t DescriptionIndex(const InterfaceList& list, int32_t index) {
+        if (index < 0 || size_t(index) >= list.size()) throw std::logic_error("no plug description " + std::to_string(index));
+        return index;
+    }
+    static int32_t DescriptionIndex(const InterfaceList& list, const std::string& name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == name) return int32_t(i);
+        throw std::logic_error("no plug description \"" + name + "\"");
+    }
     std::unique_ptr<ug_container> NewContainer() {
         auto c = std::make_unique<ug_container>();
         c->master = master_.get();

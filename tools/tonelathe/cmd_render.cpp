@@ -12,6 +12,7 @@
 #include "tools/host/render_session.h"
 #include "tools/host/wav_file.h"
 #include "tools/tonelathe/command.h"
+#include "tools/tonelathe/meter_capture.h"
 #include "tools/tonelathe/plugin_source.h"
 
 namespace tl::cli {
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "render PATCH -o OUT.wav [--seconds S] [--rate HZ] [--block N] [--midi FILE.mid]\n"
     "         [--note KEY@SECONDS[+LENGTH][:VELOCITY]]... [--input IN.wav]\n"
     "         [--events-in FILE.jsonl] [--events-out FILE.jsonl] [--plugin LIB]\n"
-    "         [--param INDEX=VALUE[@FRAME]]... [--program N] [--state FILE] [--save-state FILE] [--preset]";
+    "         [--param INDEX=VALUE[@FRAME]]... [--program N] [--state FILE] [--save-state FILE] [--preset]\n"
+    "         [--meters FILE.jsonl]  (what a document's meters hand their displays)";
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "tonelathe render: %s\n", why.c_str());
@@ -38,7 +40,7 @@ bool ReadText(const std::string& path, std::string* text) {
 }
 
 int RunRender(const Args& args) {
-    std::string patch, out, midi, input, events_in, events_out, plugin_lib, state_in, state_out;
+    std::string patch, out, midi, input, events_in, events_out, plugin_lib, state_in, state_out, meters;
     std::vector<std::string> param_specs;
     std::vector<std::string> notes;
     host::RenderOptions options;
@@ -67,6 +69,7 @@ int RunRender(const Args& args) {
             else if (a == "--state") state_in = value();
             else if (a == "--save-state") state_out = value();
             else if (a == "--preset") options.preset = true;
+            else if (a == "--meters") meters = value();
             else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
             else if (patch.empty()) patch = a;
             else throw std::invalid_argument("more than one PATCH");
@@ -161,6 +164,11 @@ int RunRender(const Args& args) {
     if (result.events_dropped)
         std::fprintf(stderr, "tonelathe render: %zu event(s) after the end were not sent\n", result.events_dropped);
     if (!figures.finite) return Fail("the output holds NaN or infinite samples");
+    if (!meters.empty()) {
+        if (IsPluginLibrary(patch)) return Fail("--meters needs a patch document, not a library");
+        if (!CaptureMeters(patch, options, meters, &error)) return Fail(error);
+        std::printf("meters: %s\n", meters.c_str());
+    }
     return 0;
 }
 
