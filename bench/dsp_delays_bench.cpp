@@ -1,7 +1,7 @@
 // Time per sample of the delay lines, one benchmark per routine
 // (interpolation × streaming modulation × streaming feedback), with a
 // half-second line.
-#include "bench/dsp_bench_rig.h"
+#include "bench/engine_bench.h"
 
 namespace tl::bench {
 namespace {

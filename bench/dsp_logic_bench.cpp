@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/dsp_bench_rig.h"
+#include "bench/engine_bench.h"
 
 namespace tl::bench {
 namespace {

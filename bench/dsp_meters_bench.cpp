@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/dsp_bench_rig.h"
+#include "bench/engine_bench.h"
 #include "dsp/meters/real_fft.h"
 #include "dsp/meters/ug_freq_anal.h"
 #include "dsp/meters/ug_led.h"
@@ -12,7 +12,6 @@
 #include "dsp/meters/ug_peak_meter.h"
 #include "dsp/meters/ug_scope.h"
 #include "dsp/meters/ug_volt_meter.h"
-#include "tests/support/engine_rig.h"
 
 namespace tl::bench {
 namespace {
@@ -35,18 +34,12 @@ void Take(ug_base* m) {
 
 // The timed loop: one host block, then the display's takes.
 void MeterWithDisplay(benchmark::State& state, const char* type, std::vector<std::pair<int32_t, const char*>> settings) {
-    test::EngineRig rig(BenchGraph::kHostBlock);
-    ug_base* m = rig.Add(type, 0);
-    test::EngineRig::Wire(rig.Make<FixedStream>(1000), 0, m, 0);
-    for (auto& [plug, text] : settings) test::EngineRig::Set(m, plug, text);
-    rig.Start();
-    rig.Run(4096, BenchGraph::kHostBlock);
-    for (auto _ : state) {
-        rig.master().ProcessBlock(BenchGraph::kHostBlock);
-        Take(m);
-    }
-    state.counters["per_sample"] = benchmark::Counter(double(state.iterations()) * BenchGraph::kHostBlock,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    BenchGraph g;
+    ug_base* m = g.Add(type, 0);
+    BenchGraph::Wire(g.AddStream(-0.5, 0.5), 0, m, 0);
+    for (auto& [plug, text] : settings) BenchGraph::Set(m, plug, text);
+    g.Start();
+    g.Measure(state, [m] { Take(m); });
 }
 
 BENCHMARK_CAPTURE(MeterWithDisplay, scope, "Scope", {});

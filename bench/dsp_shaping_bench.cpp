@@ -1,7 +1,7 @@
 // Time per sample of the wave shapers and of the phase-distortion oscillator
 // (which shapes the phase of a cosine), and the cost of the formula
 // evaluator that fills a formula curve when the engine is built.
-#include "bench/dsp_bench_rig.h"
+#include "bench/engine_bench.h"
 #include "dsp/shaping/expression_evaluator.h"
 #include "dsp/shaping/wave_shape_curve.h"
 

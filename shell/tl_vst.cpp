@@ -395,9 +395,10 @@ int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
 
 // The engine's transport flags are the host record's bits, so they pass
 // unchanged both ways.
-static_assert(kTransportPlaying == vst2::kVstTransportPlaying && kTimePpqPosValid == vst2::kVstPpqPosValid &&
-              kTimeTempoValid == vst2::kVstTempoValid && kTimeBarsValid == vst2::kVstBarsValid &&
-              kTimeSigValid == vst2::kVstTimeSigValid && kTimeClockValid == vst2::kVstClockValid);
+static_assert(int{kTransportPlaying} == int{vst2::kVstTransportPlaying} &&
+              int{kTimePpqPosValid} == int{vst2::kVstPpqPosValid} && int{kTimeTempoValid} == int{vst2::kVstTempoValid} &&
+              int{kTimeBarsValid} == int{vst2::kVstBarsValid} && int{kTimeSigValid} == int{vst2::kVstTimeSigValid} &&
+              int{kTimeClockValid} == int{vst2::kVstClockValid});
 
 const Transport* TlVst::HostTransport(int32_t flags) {
     const auto* host = reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));

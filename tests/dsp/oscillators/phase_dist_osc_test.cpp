@@ -11,7 +11,7 @@
 
 #include "dsp/tables/named_tables.h"
 #include "dsp/tables/pitch.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/engine_rig.h"
 
@@ -147,7 +147,7 @@ TEST(PhaseDistOsc, PlaysThePitchItIsGivenOnBothScales) {
         Sink* out = rig.Listen(osc, kAudioOut);
         rig.Start();
         rig.Run(size_t(kRate) * 2);
-        const double hz = dsp::testing::ZeroCrossingFrequency(out->samples, kRate);
+        const double hz = test::ZeroCrossingFrequency(out->samples, kRate);
         EXPECT_NEAR(1200.0 * std::log2(hz / c.hz), 0.0, 0.01) << c.pitch << " V, scale " << c.scale;
     }
     // A streaming pitch: 4 V, then 6 V.
@@ -160,8 +160,8 @@ TEST(PhaseDistOsc, PlaysThePitchItIsGivenOnBothScales) {
     rig.Run(88200);
     const std::vector<float> first(out->samples.begin() + 1000, out->samples.begin() + 44000);
     const std::vector<float> second(out->samples.begin() + 45000, out->samples.end());
-    EXPECT_NEAR(dsp::testing::ZeroCrossingFrequency(first, kRate), 220.0, 0.01);
-    EXPECT_NEAR(dsp::testing::ZeroCrossingFrequency(second, kRate), 880.0, 0.02);
+    EXPECT_NEAR(test::ZeroCrossingFrequency(first, kRate), 220.0, 0.01);
+    EXPECT_NEAR(test::ZeroCrossingFrequency(second, kRate), 880.0, 0.02);
 }
 
 TEST(PhaseDistOsc, AConstantComponentDecaysToZero) {
