@@ -25,7 +25,8 @@ void RegisterMixingModules(ModuleRegistry& registry);
 void RegisterEnvelopeModules(ModuleRegistry& registry);
 // "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
 void RegisterPolyphonyModules(ModuleRegistry& registry);
-// "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
+// "Slider", "Patch Select", "Control Plugs", "List Entry", "Text Entry"
+// (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
 // "MIDI Automator" (engine/midi/midi_modules.cpp).
