@@ -29,6 +29,14 @@ void RegisterPolyphonyModules(ModuleRegistry& registry);
 // (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
+// "Drum Trigger", "Step Sequencer", "Drum Sequencer", "Trigger to MIDI"
+// (dsp/sequencers/sequencer_modules.cpp).
+void RegisterSequencerModules(ModuleRegistry& registry);
+// "OS Command" (dsp/utility/system_command_modules.cpp).
+void RegisterSystemCommandModules(ModuleRegistry& registry);
+// "GenProg", "GenProg Trigger" (dsp/analysis/analysis_modules.cpp).
+void RegisterAnalysisModules(ModuleRegistry& registry);
+
 // "MIDI Automator" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);
 

@@ -13,6 +13,9 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterEnvelopeModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
+    RegisterSequencerModules(registry);
+    RegisterSystemCommandModules(registry);
+    RegisterAnalysisModules(registry);
     RegisterMidiModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
