@@ -15,6 +15,7 @@ void CommandWorker::Start(const TlAudioMaster* master, std::string folder) {
     master_ = master;
     folder_ = std::move(folder);
     request_.reserve(kReservedText);
+    running_.reserve(kReservedText);
     posted_.store(false);
     quit_.store(false);
     thread_ = std::thread([this] { Run(); });
@@ -38,18 +39,16 @@ bool CommandWorker::Post(const std::string& text) {
 }
 
 void CommandWorker::Run() {
-    std::string command;
-    command.reserve(kReservedText);
     while (!quit_.load(std::memory_order_acquire)) {
         if (!posted_.load(std::memory_order_acquire)) {
             std::this_thread::sleep_for(kPollInterval);
             continue;
         }
-        command.assign(request_);
+        running_.assign(request_);
         started_.fetch_add(1, std::memory_order_acq_rel);
         // The slot is free for the next request while this one runs.
         posted_.store(false, std::memory_order_release);
-        master_->RunSystemCommand(command, folder_);
+        master_->RunSystemCommand(running_, folder_);
         finished_.fetch_add(1, std::memory_order_acq_rel);
     }
 }

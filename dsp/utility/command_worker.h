@@ -53,6 +53,7 @@ private:
     // worker, which owns request_ until it sets this false again.
     std::atomic<bool> posted_{false};
     std::string request_;
+    std::string running_;  // the worker's copy of the command it runs
     std::atomic<uint64_t> started_{0};
     std::atomic<uint64_t> finished_{0};
     std::atomic<uint64_t> coalesced_{0};
