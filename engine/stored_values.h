@@ -5,11 +5,37 @@
 // while the audio thread runs).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tl {
+
+// The patterns, song and tempo of a step or drum sequencer panel. Step
+// counts are at most kSteps and the current pattern is -1 or a pattern
+// number; song entries and step fields are as stored (any value).
+struct SequencerPatterns {
+    static constexpr int32_t kPatterns = 32;
+    static constexpr int32_t kSteps = 32;
+    static constexpr int32_t kSongLength = 100;
+    struct Step {
+        int32_t note = -1;  // negative: a rest
+        int32_t velocity = 0;
+        int32_t controller = 0;  // sent as the modulation wheel
+        bool tie = false;        // held into the next step
+    };
+    bool drums = false;  // masks, not steps
+    float tempo = 120.0f;
+    bool song_mode = false;
+    int32_t current_pattern = -1;
+    std::array<int32_t, kSongLength> song{};
+    std::array<int32_t, kPatterns> step_counts{};
+    std::array<std::array<Step, kSteps>, kPatterns> steps{};
+    // Drum steps: bit 0 accent, bits 1-31 one drum row each.
+    std::array<std::array<uint32_t, kSteps>, kPatterns> masks{};
+};
 
 struct StoredValues {
     int32_t current_program = 0;
@@ -20,6 +46,8 @@ struct StoredValues {
     bool per_program = true;
     std::vector<double> numbers;     // per program, for numeric values
     std::vector<std::string> texts;  // per program, for text values
+    // A sequencer panel's patterns; null for every other module.
+    std::shared_ptr<const SequencerPatterns> patterns;
 };
 
 }  // namespace tl

@@ -34,6 +34,11 @@ public:
     // Audio thread: the host's transport for these flags (kTime... bits of
     // engine/transport.h), or nullptr when the host gives none.
     virtual const Transport* HostTransport(int32_t flags) { return nullptr; }
+    // A module's worker thread, never the audio thread: runs the text through
+    // the system's command interpreter with folder (when not empty) as the
+    // command's working directory, and waits for it to end. False when the
+    // host runs no commands or the interpreter could not be started.
+    virtual bool RunSystemCommand(const std::string& text, const std::string& folder) { return false; }
 };
 
 class TlAudioMaster final : public EventProcessor {
@@ -76,8 +81,16 @@ public:
     // UET_UI_NOTIFY event at the start of the next host block. When the ring
     // is full, codes 0-31 are coalesced per module (the latest value wins).
     void PostUiNotify(ug_base* target, int32_t code, int32_t value);
-    // UI/control thread: refuse further notifications.
+    // UI/control thread or audio thread: refuse further notifications; a host
+    // that renders offline may end the render.
     void RequestStop();
+    // Any thread: RequestStop was called since Start.
+    bool StopRequested() const { return stop_requested_.load(std::memory_order_acquire); }
+    // A module's worker thread: EngineHost::RunSystemCommand of the host, or
+    // false without one.
+    bool RunSystemCommand(const std::string& text, const std::string& folder) const {
+        return application_ && application_->RunSystemCommand(text, folder);
+    }
     // Any thread: host parameters changed; applied at the next block start.
     void MarkParamsDirty();
 

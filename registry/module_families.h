@@ -29,7 +29,8 @@ void RegisterDelayModules(ModuleRegistry& registry);
 void RegisterShapingModules(ModuleRegistry& registry);
 // "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
 void RegisterPolyphonyModules(ModuleRegistry& registry);
-// "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
+// "Slider", "Patch Select", "Control Plugs", "List Entry", "Text Entry"
+// (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
 // The gates, counters, "Shift Register", "Comparator", "Monostable"
@@ -43,6 +44,13 @@ void RegisterUtilityModules(ModuleRegistry& registry);
 // "Scope", "Freq Analyser", "LED Indicator", "Peak Meter", "Volt Meter",
 // "Monitor" (dsp/meters/meter_modules.cpp).
 void RegisterMeterModules(ModuleRegistry& registry);
+// "Drum Trigger", "Step Sequencer", "Drum Sequencer", "Trigger to MIDI"
+// (dsp/sequencers/sequencer_modules.cpp).
+void RegisterSequencerModules(ModuleRegistry& registry);
+// "OS Command" (dsp/utility/system_command_modules.cpp).
+void RegisterSystemCommandModules(ModuleRegistry& registry);
+// "GenProg", "GenProg Trigger" (dsp/analysis/analysis_modules.cpp).
+void RegisterAnalysisModules(ModuleRegistry& registry);
 
 // "MIDI Automator" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);

@@ -29,6 +29,15 @@ bool StoredNumber(const doc::CControl& c, int32_t program, double& value) {
     }
 }
 
+// Hands a program's stored value (number or text) to the engine's copy.
+void HandOver(const doc::CControl& c, ug_control& engine, int32_t program) {
+    double stored;
+    if (StoredNumber(c, program, stored))
+        engine.StoreProgramValue(program, stored);
+    else if (c.value_type() == doc::CControl::kText && program >= 0 && program < c.program_count())
+        engine.StoreProgramText(program, c.text_value(program));
+}
+
 }  // namespace
 
 // --- param_info ------------------------------------------------------------
@@ -56,8 +65,7 @@ void param_info::OnNotify(doc::generic_parameter* source, int32_t code, int32_t 
     // audio thread loads it on its own thread.
     if (engine && table_.engine() && !table_.taking_engine_changes()) {
         const int32_t program = parameter->CurrentIndex();
-        double stored;
-        if (StoredNumber(*parameter, program, stored)) engine->StoreProgramValue(program, stored);
+        HandOver(*parameter, *engine, program);
         table_.engine()->master().PostUiNotify(
             engine, argument == 1 ? ug_control::kNotifyValueLoaded : ug_control::kNotifyValueEdited, program);
     }
@@ -153,9 +161,8 @@ void HostParameterTable::CopyValuesToEngine() {
     if (!engine_) return;
     for (auto& p : parameters_) {
         if (!p->engine || !p->parameter) continue;
-        double stored;
-        for (int32_t program = 0; program < p->engine->StoredProgramCount(); ++program)
-            if (StoredNumber(*p->parameter, program, stored)) p->engine->StoreProgramValue(program, stored);
+        for (int32_t program = 0; program < p->parameter->program_count(); ++program)
+            HandOver(*p->parameter, *p->engine, program);
     }
 }
 

@@ -18,6 +18,9 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterMeterModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
+    RegisterSequencerModules(registry);
+    RegisterSystemCommandModules(registry);
+    RegisterAnalysisModules(registry);
     RegisterMidiModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);

@@ -5,6 +5,7 @@
 
 #include "document/model/connect.h"
 #include "document/model/document_factories.h"
+#include "platform/commands.h"
 #include "platform/messages.h"
 #include "platform/services.h"
 #include "registry/module_registry.h"
@@ -174,6 +175,11 @@ void CTonelatheAppVST::StopSound() {
     while (engine_->master().TakeMessage(text)) texts.push_back(text);
     engine_.reset();
     for (const std::string& t : texts) Show(t);
+}
+
+bool CTonelatheAppBase::RunSystemCommand(const std::string& text, const std::string& folder) {
+    std::string error;
+    return platform::RunCommand(text, std::filesystem::path(folder), &error);
 }
 
 void CTonelatheAppVST::ApplyDirtyParameters() {

@@ -4,7 +4,8 @@
 // the audio thread to the user-interface thread (refresh queue, messages).
 //
 // Threads: everything here runs on the host's user-interface thread except
-// ApplyDirtyParameters and HostTransport (audio thread, called by the engine).
+// ApplyDirtyParameters and HostTransport (audio thread, called by the engine)
+// and RunSystemCommand (a module's worker thread).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
     // The running engine's master, or null while none runs.
     TlAudioMaster* audio_master() const { return engine_ ? &engine_->master() : nullptr; }
     SoundEngine* engine() const { return engine_.get(); }
+
+    // A module's worker thread: the platform's command interpreter.
+    bool RunSystemCommand(const std::string& text, const std::string& folder) override;
 
 protected:
     RefreshQueue refresh_queue_;

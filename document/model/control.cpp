@@ -194,16 +194,37 @@ void Ctl_Slider::SetNormalised(float x) {
     SetDoubleFor(-1, double(lo + (hi - lo) * x));
 }
 
+namespace {
+
+// The module plug behind any container walls a wire reaching plug crosses.
+CPlug2* ModulePlugBehind(CPlug2* plug) {
+    for (int hops = 0; hops < 64; ++hops) {
+        auto* io = dynamic_cast<CPlugIO2*>(plug);
+        if (io == nullptr || io->link() == nullptr || io->link()->connections().empty()) break;
+        plug = io->link()->connections().front()->other_end(io->link());
+    }
+    return plug;
+}
+
+}  // namespace
+
+std::string Ctl_Combo::EnumList() const {
+    CPlug2* choice = FindPlug("Choice");
+    if (choice == nullptr) return {};
+    for (const CLine2* line : choice->connections()) {
+        if (line->from() != choice || line->to() == nullptr) continue;
+        const CPlug2* driven = ModulePlugBehind(line->to());
+        if (driven == nullptr || driven->owner() == this) continue;
+        const InterfaceObject* d = driven->description();
+        if (d != nullptr) return d->range_or_list;
+    }
+    return {};
+}
+
 void CControl::OnConnectionAdded(CPlug2& plug, CLine2& line) {
     if (line.from() != &plug || plug.connections().size() != 1 || plug.datatype() == DT_MIDI) return;
     CPlug2* input_end = line.to();
-    // The module plug behind any container walls the wire crosses.
-    CPlug2* module_plug = input_end;
-    for (int hops = 0; hops < 64; ++hops) {
-        auto* io = dynamic_cast<CPlugIO2*>(module_plug);
-        if (io == nullptr || io->link() == nullptr || io->link()->connections().empty()) break;
-        module_plug = io->link()->connections().front()->other_end(io->link());
-    }
+    CPlug2* module_plug = ModulePlugBehind(input_end);
     if (module_plug->owner() == this) return;
     title_ = input_end->name();
     if (!input_end->value().empty()) SetValueFromText(-1, input_end->value());

@@ -155,6 +155,9 @@ public:
     const archive::ArchiveClass& archive_class() const override { return kClass; }
     Ctl_Combo() : CControl(kInteger, 128) {}
     bool automatable() const override { return true; }
+    // The list of the module input that "Choice" drives (through container
+    // walls); "" while it drives none.
+    std::string EnumList() const override;
 };
 
 TL_CONTROL_CLASS(Ctl_Text, CControl, kText, 128)

@@ -9,6 +9,7 @@
 #include "document/model/container.h"
 #include "document/model/module.h"
 #include "document/model/plug.h"
+#include "document/model/sequencer_controls.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
 #include "engine/module_factory.h"
@@ -186,10 +187,41 @@ void EngineBuilder::BuildModules(const doc::CContainer& d, ug_container& target)
 
 namespace {
 
+static_assert(SequencerPatterns::kPatterns == doc::kPatternCount && SequencerPatterns::kSteps == doc::kMaxSteps &&
+              SequencerPatterns::kSongLength == doc::kSongLength);
+
+// A sequencer panel's patterns, bounded by the model's limits.
+std::shared_ptr<const SequencerPatterns> PatternsOf(const doc::CPattSeq& seq) {
+    auto out = std::make_shared<SequencerPatterns>();
+    const auto* drums = dynamic_cast<const doc::CDrumSeq*>(&seq);
+    const auto* steps = dynamic_cast<const doc::CStepSeq2*>(&seq);
+    out->drums = drums != nullptr;
+    out->tempo = seq.tempo;
+    out->song_mode = seq.song_mode;
+    out->current_pattern = std::clamp(seq.current_pattern, -1, SequencerPatterns::kPatterns - 1);
+    std::copy(seq.song.begin(), seq.song.end(), out->song.begin());
+    for (int32_t p = 0; p < SequencerPatterns::kPatterns; ++p) {
+        const int32_t count = std::clamp(seq.step_counts[size_t(p)], 0, SequencerPatterns::kSteps);
+        out->step_counts[size_t(p)] = count;
+        for (int32_t k = 0; k < count; ++k) {
+            if (drums) out->masks[size_t(p)][size_t(k)] = drums->masks[size_t(p)][size_t(k)];
+            if (steps) {
+                const doc::SequencerStep& s = steps->steps[size_t(p)][size_t(k)];
+                out->steps[size_t(p)][size_t(k)] = {s.note, s.velocity, s.modulation, s.slide};
+            }
+        }
+    }
+    return out;
+}
+
 // The patch memory of a module, copied for its engine module.
 StoredValues StoredValuesOf(const doc::CUG& module) {
     StoredValues values;
     if (const doc::CContainer* parent = module.parent()) values.current_program = parent->current_program();
+    if (const auto* seq = dynamic_cast<const doc::CPattSeq*>(&module)) {
+        values.patterns = PatternsOf(*seq);
+        return values;
+    }
     const auto* control = dynamic_cast<const doc::CControl*>(&module);
     if (!control) return values;
     if (const Module_Info* type = module.module_type()) values.type_name = type->name;

@@ -68,6 +68,9 @@ public:
     // stored value changed (programs outside the stored ones are ignored).
     // The audio thread takes it at the next load of that program.
     void StoreProgramValue(int32_t program, double value);
+    // Host or UI thread, as StoreProgramValue, for controls whose values are
+    // texts (ignored by the others).
+    virtual void StoreProgramText(int32_t program, const std::string& text) {}
     // Programs with a stored number (0 for controls whose values are texts).
     int32_t StoredProgramCount() const { return program_count_; }
     // Audio thread: a new normalised value (host parameter or MIDI
@@ -98,6 +101,9 @@ protected:
     // (-1: the current one) as a number; false when the control stores no
     // numbers (built without a patch, or its values are texts).
     bool StoredValue(int32_t program, double& value) const;
+    // Audio thread (construction before Open): program, or the current one
+    // for -1.
+    int32_t ResolveProgram(int32_t program) const { return program < 0 ? current_program_ : program; }
     // Audio thread: publishes the normalised value for other threads; call
     // before the change is reported.
     void PublishAutomationValue(float normalised) { automation_value_.store(normalised); }

@@ -31,6 +31,10 @@ public:
     // Construction: false for note sources that give each output chain its
     // own voice instead of cloning voices per note (drum trigger).
     virtual bool IsPolyphonic() const { return true; }
+    // Construction, before a container whose note source is not polyphonic
+    // splits its voices: gives the modules each output chain drives the
+    // voice index of that chain (their voice_index).
+    virtual void AssignDrumVoices() {}
     // Construction (a listener's Open): listener receives kNoteStolenEvent
     // (param1 channel, param2 note) when this voice's note is stolen.
     void AddListener(ug_base* listener);

@@ -139,6 +139,7 @@ void InsertVoiceMonitors(ug_container& container, Voice& voice) {
 void SplitDrumVoices(ug_container& container) {
     Voice& first = *container.voices.front();
     ug_base* trigger = first.note_source;
+    if (auto* source = dynamic_cast<ug_notesource*>(trigger)) source->AssignDrumVoices();
     std::vector<std::unique_ptr<ug_base>> stay;
     std::vector<std::unique_ptr<ug_base>> moving;
     for (auto& m : first.modules) (m->voice_index > 0 ? moving : stay).push_back(std::move(m));
