@@ -76,8 +76,11 @@ public:
     // UET_UI_NOTIFY event at the start of the next host block. When the ring
     // is full, codes 0-31 are coalesced per module (the latest value wins).
     void PostUiNotify(ug_base* target, int32_t code, int32_t value);
-    // UI/control thread: refuse further notifications.
+    // Any thread (modules on the audio thread too): the engine asks to be
+    // stopped; further notifications are refused.
     void RequestStop();
+    // Any thread: whether a stop was requested since Start.
+    bool stop_requested() const { return stop_requested_.load(std::memory_order_acquire); }
     // Any thread: host parameters changed; applied at the next block start.
     void MarkParamsDirty();
 

@@ -28,7 +28,9 @@ void RegisterPolyphonyModules(ModuleRegistry& registry);
 // "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
-// "MIDI Automator" (engine/midi/midi_modules.cpp).
+// "MIDI Automator" and its output, "MIDI In", "MIDI Out", "MIDI Filter",
+// "Controllers", "KeyBoard", "MIDI Monitor", "MIDI Player", "MIDI Recorder"
+// and the inert "Notesource" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);
 
 // "Container" (engine/construction/construction_modules.cpp).
