@@ -32,7 +32,7 @@ void ug_midi_player::Open() {
     SetRoutine(&ug_midi_player::IdleRoutine);
     loaded_ = LoadFile();
     if (!loaded_) return;
-    SetTempo(double(CurrentSample(GetPlug(kTempo))) * 100.0);
+    SetTempo(InputTempo());
     Rewind();
     next_clock_tick_ = 0;
     fraction_ = 0.0;
@@ -75,6 +75,12 @@ bool ug_midi_player::LoadFile() {
     // clock (a step that never advances would hold the audio thread).
     clock_interval_ = std::max<uint64_t>(1, uint64_t(layout_.ticks_per_quarter / 24.0));
     return true;
+}
+
+double ug_midi_player::InputTempo() const {
+    // A float carries about 7 digits: to 1/10000 bpm, so that 12 V is 120
+    // bpm exactly, not what the float nearest 1.2 times 100 would give.
+    return std::round(double(CurrentSample(GetPlug(kTempo))) * 1000000.0) / 10000.0;
 }
 
 void ug_midi_player::SetTempo(double bpm) {
@@ -177,7 +183,7 @@ void ug_midi_player::RequestEngineStop() { master->RequestStop(); }
 void ug_midi_player::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
     if (!loaded_ && link->destination != GetPlug(kFileName)) return;
     if (link->destination == GetPlug(kTempo)) {
-        SetTempo(double(CurrentSample(GetPlug(kTempo))) * 100.0);
+        SetTempo(InputTempo());
     } else if (link->destination == GetPlug(kFileName) && file_name_ != loaded_name_) {
         Message("Filename change will take effect next time you push 'Play'");
     }

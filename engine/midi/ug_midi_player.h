@@ -60,6 +60,7 @@ private:
     // (reported) when there is nothing to play.
     bool LoadFile();
     // Audio thread (and Open).
+    double InputTempo() const;
     void SetTempo(double bpm);
     void Rewind();
     void Step();
