@@ -27,12 +27,15 @@ std::string ReadLayout(std::span<const uint8_t> file, FileLayout& layout) {
         const int32_t ticks_per_frame = division & 0xFF;
         if (fps <= 0 || ticks_per_frame == 0) return "its time division is 0";
         layout.smpte = true;
-        layout.ticks_per_second = (fps == 29 ? 29.97 : double(fps)) * ticks_per_frame;
-        layout.ticks_per_quarter = layout.ticks_per_second * 0.5;
+        // Ticks a quarter holds at 120 bpm: half the ticks of a second.
+        layout.quarter_num = uint32_t(fps == 29 ? 2997 : fps * 100) * uint32_t(ticks_per_frame);
+        layout.quarter_den = 200;
+        layout.ticks_per_second = layout.quarter_num / 100.0;
     } else {
         if (division == 0) return "its time division is 0";
-        layout.ticks_per_quarter = division;
+        layout.quarter_num = division;
     }
+    layout.ticks_per_quarter = double(layout.quarter_num) / layout.quarter_den;
 
     // The chunk walk: 64-bit positions, so no 32-bit length can wrap them.
     uint64_t position = 8 + header_length;

@@ -32,6 +32,9 @@ struct FileLayout {
     bool smpte = false;
     double ticks_per_second = 0.0;
     double ticks_per_quarter = 0.0;
+    // ticks_per_quarter as an exact fraction (SMPTE 29.97 and halves).
+    uint32_t quarter_num = 0;
+    uint32_t quarter_den = 1;
     std::vector<TrackSpan> tracks;
     // Chunks of other types, stepped over.
     int32_t unknown_chunks = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "engine/tl_audio_master.h"
 #include "registry/module_registry.h"
@@ -32,10 +33,11 @@ void ug_midi_player::Open() {
     SetRoutine(&ug_midi_player::IdleRoutine);
     loaded_ = LoadFile();
     if (!loaded_) return;
+    sample_rate_ = std::max<uint64_t>(1, uint64_t(std::llround(master->sample_rate())));
+    remainder_ = 0;
     SetTempo(InputTempo());
     Rewind();
     next_clock_tick_ = 0;
-    fraction_ = 0.0;
     step_time_ = clock;
     started_ = ended_ = draining_ = false;
     ScheduleRoutine(clock, static_cast<EventRoutine>(&ug_midi_player::Step));
@@ -85,8 +87,30 @@ double ug_midi_player::InputTempo() const {
 
 void ug_midi_player::SetTempo(double bpm) {
     if (!(bpm > 10.0)) bpm = 10.0;  // NaN too
-    bpm_ = std::min(bpm, 300.0);
-    samples_per_tick_ = double(master->sample_rate()) / (bpm_ * layout_.ticks_per_quarter / 60.0);
+    bpm = std::min(bpm, 300.0);
+    const uint64_t bpm_e4 = uint64_t(std::llround(bpm * 10000.0));
+    bpm_ = double(bpm_e4) / 10000.0;
+    // sample rate x 60 / (bpm x ticks per quarter)
+    SetRate(sample_rate_ * 600000u * layout_.quarter_den, bpm_e4 * layout_.quarter_num);
+}
+
+void ug_midi_player::SetFileTempo(uint32_t microseconds) {
+    const double bpm = 60000000.0 / double(microseconds);
+    if (bpm < 10.0 || bpm > 300.0) return SetTempo(bpm);
+    bpm_ = bpm;
+    // sample rate x seconds per quarter / ticks per quarter
+    SetRate(sample_rate_ * microseconds * layout_.quarter_den, uint64_t(1000000) * layout_.quarter_num);
+}
+
+void ug_midi_player::SetRate(uint64_t num, uint64_t den) {
+    const uint64_t divisor = std::gcd(num, den);
+    num /= divisor;
+    den /= divisor;
+    if (den != rate_den_)
+        remainder_ = uint64_t(static_cast<long double>(remainder_) * den / static_cast<long double>(rate_den_));
+    rate_num_ = num;
+    rate_den_ = den;
+    remainder_ = std::min(remainder_, den - 1);
 }
 
 void ug_midi_player::Rewind() {
@@ -136,7 +160,7 @@ void ug_midi_player::Step() {
                     Send(uint32_t(e.status) | uint32_t(e.data1) << 8 | uint32_t(e.data2) << 16);
                 } else if (e.kind == smf::Event::kMeta && !ignore_tempo_ && !layout_.smpte) {
                     // SMPTE time does not follow the tempo map.
-                    if (const uint32_t us = smf::TempoOf(file, e)) SetTempo(60000000.0 / double(us));
+                    if (const uint32_t us = smf::TempoOf(file, e)) SetFileTempo(us);
                 }
                 t.active = t.reader.Next(file, t.pending);
                 if (t.active) t.next_tick += t.pending.delta;
@@ -168,11 +192,13 @@ void ug_midi_player::Step() {
             }
         }
     }
+    // At most a clock interval (a few thousand ticks) ahead, so none of
+    // these products can overflow.
     const uint64_t next = std::min(next_clock_tick_, next_wake_tick_);
-    const double samples = fraction_ + samples_per_tick_ * double(next - current_tick_);
-    const double whole = std::floor(samples);
-    fraction_ = samples - whole;
-    step_time_ += SampleTime(whole);
+    const uint64_t ticks = next - current_tick_;
+    const uint64_t rest = ticks * (rate_num_ % rate_den_) + remainder_;
+    step_time_ += SampleTime(ticks * (rate_num_ / rate_den_) + rest / rate_den_);
+    remainder_ = rest % rate_den_;
     current_tick_ = next;
     ScheduleRoutine(step_time_, static_cast<EventRoutine>(&ug_midi_player::Step));
     if (wrote_) WakeReceivers(GetPlug(kMidiOut));

@@ -4,7 +4,9 @@
 // when the engine is built (Open), never on the audio thread; playing is a
 // self-scheduling step that runs at the next due tick, carrying the
 // fraction of a sample from step to step so that tick t of a file plays at
-// sample floor(t x samples per tick) whatever the steps in between.
+// sample floor(t x samples per tick) whatever the steps in between. Samples
+// per tick are kept as an exact fraction (sample rate in whole Hz, tempo to
+// 1/10000 bpm or the file's microseconds), so no rounding drifts.
 //
 // At the end of a file that does not loop it sends Stop and asks the engine
 // to stop half a second later (an offline render may end there).
@@ -59,9 +61,14 @@ private:
     // Construction: the whole file into bytes_ and the layout checked; false
     // (reported) when there is nothing to play.
     bool LoadFile();
-    // Audio thread (and Open).
+    // Audio thread (and Open). SetTempo limits bpm to 10..300;
+    // SetFileTempo takes a tempo event's microseconds per quarter note.
     double InputTempo() const;
     void SetTempo(double bpm);
+    void SetFileTempo(uint32_t microseconds);
+    // Samples per tick = num / den (reduced); the carried fraction is
+    // re-expressed in the new denominator.
+    void SetRate(uint64_t num, uint64_t den);
     void Rewind();
     void Step();
     void RequestEngineStop();
@@ -81,8 +88,10 @@ private:
     bool loaded_ = false;
     bool loops_ = false;        // loop mode and a file at least one tick long
     double bpm_ = 120.0;
-    double samples_per_tick_ = 0.0;
-    double fraction_ = 0.0;     // of a sample, carried from step to step
+    uint64_t sample_rate_ = 44100;  // whole Hz
+    uint64_t rate_num_ = 0;         // samples per tick, as a fraction
+    uint64_t rate_den_ = 1;
+    uint64_t remainder_ = 0;        // the fraction of a sample carried, over rate_den_
     uint64_t current_tick_ = 0;
     uint64_t next_wake_tick_ = 0;
     uint64_t next_clock_tick_ = 0;
