@@ -216,6 +216,15 @@ void EngineBuilder::WireAutomation(const doc::CContainer& d) {
             if (plug->description_index() == ug_midi_device::kChannel)
                 for (const doc::CLine2* line : plug->connections())
                     if (line->to() == plug.get() && line->from()) excluded.push_back(line->from()->owner());
+        // Where the document wires the automator's "MIDI Out", the output's
+        // controller messages go.
+        UPlug* wired = a.automator->GetPlug(ug_midi_automator::kMidiOut);
+        UPlug* sends = a.output->GetPlug(ug_midi_automator_out::kMidiOut);
+        for (Link* link : OutgoingLinks(*wired)) {
+            UPlug* destination = link->destination;
+            UPlug::RemoveLink(link);
+            Reconnect(sends, destination);
+        }
         UPlug* hidden_out = a.automator->GetPlug(ug_midi_automator::kHiddenOut);
         UPlug* hidden_in = a.output->GetPlug(ug_midi_automator_out::kHiddenIn);
         for (const auto& child : d.children()) {

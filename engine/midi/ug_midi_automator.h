@@ -38,8 +38,9 @@ private:
     int32_t rpn_ = -1;                  // selected registered parameter, -1 none
     int32_t nrpn_ = -1;                 // selected non-registered parameter, -1 none
     // "MIDI Out" and "Hidden Output": the companion "MIDI Automator Output"
-    // (engine/midi/ug_midi_automator_out.h) is what sends controller
-    // messages; these rings stay empty.
+    // (engine/midi/ug_midi_automator_out.h) sends the controller messages,
+    // and the engine builder gives it the wires of "MIDI Out"; these rings
+    // stay empty.
     UMidiBuffer* midi_out_ = nullptr;
     UMidiBuffer* hidden_out_ = nullptr;
 };
