@@ -1,5 +1,5 @@
 // MIDI patches through the built plug-in library, as a host runs them: a
-// "MIDI Player" playing the demo voice from a file the document carries, and
+// "MIDI Player" playing the demo voice from a file beside the library, and
 // host MIDI through a "MIDI Filter" back to the host.
 #include <fstream>
 #include <iterator>
@@ -95,10 +95,13 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
         if (auto* m = dynamic_cast<doc::CUG*>(child.get()); m && m->title() == "Voice") voice = m;
     ASSERT_NE(voice, nullptr);
     PatchMaker::Wire(PatchMaker::Plug(*player, "MIDI Out"), PatchMaker::Plug(*voice, "MIDI In"));
-    auto tune = std::make_unique<doc::imbedded_file>();
-    tune->path = "C:\\songs\\tune.mid";
-    tune->bytes = TuneFile();
-    with_player.AddEmbeddedFile(std::move(tune));
+    // File names resolve in the folder named after the library, beside it.
+    std::filesystem::create_directories(folder_ / "Player");
+    {
+        const std::vector<uint8_t> tune = TuneFile();
+        std::ofstream(folder_ / "Player" / "tune.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tune.data()), std::streamsize(tune.size()));
+    }
     auto played = LoadDocument(with_player, "Player");
     ASSERT_NE(played, nullptr);
 
@@ -134,7 +137,10 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
     // at its sample.
     const host::AudioFigures figures = host::Analyse({a}, 44100.0);
     EXPECT_GT(figures.peak, 0.05);
-    for (size_t onset : {size_t(0), size_t(22050), size_t(55125)}) {
+    const std::pair<size_t, double> notes[] = {{0, 220.0}, {22050, 329.63}, {55125, 440.0}};
+    for (const auto& [onset, hz] : notes) {
+        const std::vector<float> held(a.begin() + long(onset) + 441, a.begin() + long(onset) + 441 + 8192);
+        EXPECT_NEAR(host::Analyse({held}, 44100.0).strongest_hz, hz, hz * 0.02) << onset;
         float before = 0.0f, after = 0.0f;
         for (size_t i = onset >= 64 ? onset - 64 : 0; i < onset; ++i) before = std::max(before, std::abs(a[i]));
         for (size_t i = onset; i < onset + 2205; ++i) after = std::max(after, std::abs(a[i]));
@@ -169,7 +175,9 @@ TEST_F(MidiPatchTest, HostMidiThroughAFilterComesBackAtItsFrames) {
         {900, {0x92, 60, 1}},                              // channel 3
         {1500, {0x91, 127, 1}},  {2047, {0xE1, 0, 64}},
     };
-    const host::RenderResult result = Render(*plugin, options, "midi_filter");
+    host::RenderResult result;  // MIDI only: no sound to keep
+    std::string error;
+    ASSERT_TRUE(host::Render(*plugin, options, &result, &error)) << error;
     std::vector<std::string> lines;
     for (const auto& e : result.midi_out) lines.push_back(host::FormatEventLine(e));
     std::vector<std::string> expected;
