@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "document/model/connect.h"
+#include "document/model/control.h"
 #include "document/model/library_resource.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/host/audio_analysis.h"
@@ -195,6 +196,48 @@ TEST_F(MidiPatchTest, HostMidiThroughAFilterComesBackAtItsFrames) {
     ASSERT_NE(no_midi, nullptr);
     EXPECT_EQ(no_midi->Dispatch(vst2::effCanDo, 0, 0, receive), -1);
     EXPECT_EQ(no_midi->Dispatch(vst2::effCanDo, 0, 0, send), -1);
+}
+
+// A program change from the host reaches a control through "Patch Select";
+// the control's new value leaves through the automator's output, which the
+// engine built beside the "MIDI Automator" and gave the automator's wires.
+TEST_F(MidiPatchTest, AControlMovedByAProgramChangeGoesOutAsItsController) {
+    PatchMaker p;
+    PatchMaker::Plug(*p.patch, "MIDI Automation").set_value("1");
+    auto* slider = dynamic_cast<doc::CControl*>(p.Add("Slider"));
+    ASSERT_NE(slider, nullptr);
+    p.ToHost(PatchMaker::Plug(*slider, "Signal Out"));
+    PatchMaker::Plug(*slider, "Lo Value").set_value("0");
+    PatchMaker::Plug(*slider, "Hi Value").set_value("10");
+    PatchMaker::Plug(*slider, "MIDI Controller ID").set_value("7");
+    for (int program = 0; program < slider->program_count(); ++program) slider->set_double_value(program, 0.0);
+    slider->set_double_value(2, 5.0);
+    doc::CUG* select = p.Add("Patch Select");
+    doc::CUG* automator = p.Add("MIDI Automator");
+    p.FromHost(PatchMaker::Plug(*select, "MIDI In"));
+    doc::CPlug2* host_midi = nullptr;
+    for (const auto& plug : p.io->plugs())
+        if (!plug->connections().empty()) host_midi = plug.get();
+    ASSERT_NE(host_midi, nullptr);
+    PatchMaker::Wire(*host_midi, PatchMaker::Plug(*automator, "MIDI In"));
+    p.ToHost(PatchMaker::Plug(*automator, "MIDI Out"));
+    p.document().header.program_count = 4;
+    auto plugin = Load(p, "Automation");
+    ASSERT_NE(plugin, nullptr);
+
+    host::RenderOptions options;
+    options.seconds = 0.1;
+    options.block_size = 128;
+    options.events = {{1000, {0xC0, 2, 0}}};
+    const host::RenderResult result = Render(*plugin, options, "midi_automation_out");
+    EXPECT_TRUE(plugin->messages.empty()) << plugin->messages.front();
+    // 5 V of 10: 8128 of 16256, as controller 7 (63) and its fine partner 39
+    // (64), at the end of the slice that held the program change.
+    std::vector<std::string> lines;
+    for (const auto& e : result.midi_out) lines.push_back(host::FormatEventLine(e));
+    EXPECT_EQ(lines, (std::vector<std::string>{"{\"frame\":1024,\"block\":8,\"delta\":0,\"data\":[176,7,63]}",
+                                               "{\"frame\":1024,\"block\":8,\"delta\":0,\"data\":[176,39,64]}"}));
+    EXPECT_NEAR(result.audio.channels.at(0).back(), 0.5f, 1e-5);
 }
 
 }  // namespace
