@@ -463,16 +463,25 @@ TEST(Notesource, ADocumentNamingTheBaseLoadsAndTheModuleDoesNothing) {
 
 // --- No allocation while filtering, merging and converting ----------------------------------
 
-TEST(MidiModules, FilteringMergingAndConvertingAllocateNothing) {
-    EngineRig rig(256);
-    auto* a = rig.Make<MidiSource>(EngineRig::kSourceSort);
-    auto* b = rig.Make<MidiSource>(EngineRig::kSourceSort);
+TEST(MidiModules, RoutingConvertingAndAutomatingAllocateNothing) {
+    AutomationRig a;
+    EngineRig& rig = a.rig;
+    auto* first = rig.Make<MidiSource>(EngineRig::kSourceSort);
+    auto* second = rig.Make<MidiSource>(EngineRig::kSourceSort);
+    auto* in = static_cast<ug_midi_in*>(rig.Add("MIDI In", 60));
     ug_base* filter = rig.Add("MIDI Filter", 40);
     EngineRig::Set(filter, "Note Lo", "30");
     ug_base* controllers = rig.Add("Controllers", 20);
-    EngineRig::Wire(a, 0, filter, "MIDI In");
-    EngineRig::Wire(b, 0, filter, "MIDI In");  // an adder
+    ug_base* keyboard = rig.Add("KeyBoard", 60);
+    ug_base* out = rig.Add("MIDI Out", 20);
+    ug_base* inert = rig.Add("Notesource", 20);
+    EngineRig::Wire(first, 0, filter, "MIDI In");
+    EngineRig::Wire(second, 0, filter, "MIDI In");  // an adder
+    EngineRig::Wire(in, "MIDI Data", filter, "MIDI In");
     EngineRig::Wire(filter, "MIDI Out", controllers, "MIDI In");
+    EngineRig::Wire(keyboard, "MIDI Out", out, "MIDI In");
+    EngineRig::Wire(keyboard, "MIDI Out", inert, "MIDI In");
+    ug_slider* slider = a.AddSlider("7");
     Sink* level = rig.Listen(controllers, ug_midi_controllers::kController1);
     for (auto& m : rig.root().voices[0]->modules)
         if (m->sort_order < 0) m->sort_order = 50;
@@ -481,14 +490,22 @@ TEST(MidiModules, FilteringMergingAndConvertingAllocateNothing) {
     AllocationCounter::Begin();
     for (int block = 0; block < 200; ++block) {
         const SampleTime now = rig.master().SampleClock();
-        for (int k = 0; k < 30; ++k) {
-            a->Emit(now + SampleTime(k * 8), NoteOnMsg(k, 100));
-            b->Emit(now + SampleTime(k * 8 + 3), ControllerMsg(1, (block + k) & 0x7F));
+        for (int k = 0; k < 8; ++k) {
+            first->Emit(now + SampleTime(k * 8), NoteOnMsg(k, 100));
+            second->Emit(now + SampleTime(k * 8 + 3), ControllerMsg(1, (block + k) & 0x7F));
+            in->InputRing().Write(now + SampleTime(k), ControllerMsg(2, k));
+            a.source->Emit(now + SampleTime(k), ControllerMsg(7, (block + k) & 0x7F));
         }
-        rig.master().ProcessBlock(256);
+        in->Wake();
+        rig.master().PostUiNotify(keyboard, ug_midi_keyboard::kNotifyKeyDown + block % 2, block & 0x7F);
+        a.output->SendController(now, 7, 0, float(block % 100) * 0.01f);
+        rig.master().ProcessBlock(64);
     }
     EXPECT_EQ(AllocationCounter::End(), 0u);
-    EXPECT_NE(level->samples.back(), 0.0f);  // the work really happened
+    // The work really happened.
+    EXPECT_NE(level->samples.back(), 0.0f);
+    EXPECT_GT(a.sink->messages.size(), 300u);
+    EXPECT_NE(slider->AutomationValue(), 0.0f);
 }
 
 }  // namespace
