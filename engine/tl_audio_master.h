@@ -81,8 +81,9 @@ public:
     // UET_UI_NOTIFY event at the start of the next host block. When the ring
     // is full, codes 0-31 are coalesced per module (the latest value wins).
     void PostUiNotify(ug_base* target, int32_t code, int32_t value);
-    // UI/control thread or audio thread: refuse further notifications; a host
-    // that renders offline may end the render.
+    // Any thread (modules on the audio thread too): the engine asks to be
+    // stopped; further notifications are refused, and a host that renders
+    // offline may end the render.
     void RequestStop();
     // Any thread: RequestStop was called since Start.
     bool StopRequested() const { return stop_requested_.load(std::memory_order_acquire); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/controls/ug_control.h"
+#include "engine/midi/ug_midi_automator_out.h"
 #include "engine/midi/ug_notesource.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_io_mod.h"
@@ -209,6 +210,11 @@ void ug_container::DispatchController(SampleTime time, int32_t controller, int32
         if (id == 101 && c->Nrpn() != rpn) continue;
         c->AddEventWaking(c->NewEvent(time, UET_CONTROLLER_VALUE, controller, bits));
     }
+}
+
+void ug_container::SendToAutomation(SampleTime time, const ug_control& control) {
+    if (!automator_output || !midi_automation) return;
+    automator_output->SendController(time, control.ControllerId(), control.Nrpn(), control.AutomationValue());
 }
 
 void ug_container::BroadcastProgramChange(const ug_base* owner, int32_t program) {

@@ -19,6 +19,7 @@ namespace tl {
 
 class ug_control;
 class ug_io_mod;
+class ug_midi_automator_out;
 
 class ug_container : public ug_base {
 public:
@@ -81,11 +82,10 @@ public:
     // controller; controls on 99 and 101 take it only when their "MIDI NRPN"
     // equals the selected nrpn or rpn. Nothing while "MIDI Automation" is off.
     void DispatchController(SampleTime time, int32_t controller, int32_t rpn, int32_t nrpn, float value);
-    // Audio thread: would send a control's new value out as controller
-    // messages through the container's MIDI automator output. This engine
-    // has no MIDI automator module, so no container has an automator output:
-    // nothing to send.
-    void SendToAutomation(SampleTime time, const ug_control& control) {}
+    // Audio thread: sends a control's new value out as controller messages
+    // through the container's MIDI automator output, when it has one and
+    // "MIDI Automation" is on.
+    void SendToAutomation(SampleTime time, const ug_control& control);
     // Audio thread: every module of every voice whose patch owner is owner
     // receives the program change at the end of the current slice.
     void BroadcastProgramChange(const ug_base* owner, int32_t program);
@@ -95,6 +95,8 @@ public:
     // "Polyphony" and "MIDI Automation" values (construction).
     int16_t polyphony = 6;
     bool midi_automation = false;
+    // Construction: the output made beside the container's "MIDI Automator".
+    ug_midi_automator_out* automator_output = nullptr;
 
 private:
     // The first control of each controller list; the rest are chained

@@ -52,7 +52,9 @@ void RegisterSystemCommandModules(ModuleRegistry& registry);
 // "GenProg", "GenProg Trigger" (dsp/analysis/analysis_modules.cpp).
 void RegisterAnalysisModules(ModuleRegistry& registry);
 
-// "MIDI Automator" (engine/midi/midi_modules.cpp).
+// "MIDI Automator" and its output, "MIDI In", "MIDI Out", "MIDI Filter",
+// "Controllers", "KeyBoard", "MIDI Monitor", "MIDI Player", "MIDI Recorder"
+// and the inert "Notesource" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);
 
 // "Container" (engine/construction/construction_modules.cpp).

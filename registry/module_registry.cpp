@@ -135,6 +135,21 @@ std::unique_ptr<archive::ByteSource> ModuleRegistry::OpenForReading(std::string_
     return std::make_unique<OwnedMemorySource>(*bytes);
 }
 
+ModuleRegistry::FileRead ModuleRegistry::ReadWholeFile(std::string_view name, std::string_view extension,
+                                                       uint64_t max_bytes, std::vector<uint8_t>& bytes) const {
+    bytes.clear();
+    std::unique_ptr<archive::ByteSource> source = OpenForReading(name, extension);
+    if (!source) return FileRead::kMissing;
+    const uint64_t size = source->Remaining();
+    if (size > max_bytes) return FileRead::kTooLarge;
+    bytes.resize(size_t(size));
+    if (size > 0 && source->Read(bytes.data(), bytes.size()) != bytes.size()) {
+        bytes.clear();
+        return FileRead::kFailed;
+    }
+    return FileRead::kRead;
+}
+
 namespace {
 std::mutex g_registry_mutex;
 std::unique_ptr<ModuleRegistry> g_registry;

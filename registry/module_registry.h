@@ -68,6 +68,11 @@ public:
     // The file on disk, else the document's embedded file of the same name
     // (read from memory); nullptr when neither exists.
     std::unique_ptr<archive::ByteSource> OpenForReading(std::string_view name, std::string_view extension) const;
+    // The whole file OpenForReading finds, for layers that do not read
+    // archives themselves: kRead and its bytes, or why not.
+    enum class FileRead { kRead, kMissing, kTooLarge, kFailed };
+    FileRead ReadWholeFile(std::string_view name, std::string_view extension, uint64_t max_bytes,
+                           std::vector<uint8_t>& bytes) const;
     // Not owned; nullptr removes them. Installed by the document on load.
     void SetEmbeddedFiles(const EmbeddedFiles* files) { embedded_files_ = files; }
 

@@ -292,6 +292,12 @@ int32_t TlVst::canDo(char* text) {
     return 0;
 }
 
+intptr_t TlVst::vendorSpecific(int32_t index, intptr_t, void*, float) {
+    if (index != vst2::kTonelatheStopQuery) return 0;
+    const TlAudioMaster* master = app_.audio_master();
+    return master && master->StopRequested() ? 1 : 0;
+}
+
 int32_t TlVst::fxIdle() {
     // Without an open editor window nobody else drains the queues.
     if (!getEditor() || !getEditor()->isOpen()) {

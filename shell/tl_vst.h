@@ -57,6 +57,8 @@ public:
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override { return 1; }
     int32_t canDo(char* text) override;
+    // kTonelatheStopQuery: whether the running engine asked to stop.
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     int32_t fxIdle() override;
 
     // Host parameters: setParameter from any host thread, the rest on the UI

@@ -99,6 +99,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         case vst2::effGetTailSize: return getTailSize();
         case vst2::effIdle: return fxIdle();
         case vst2::effGetVstVersion: return getVstVersion();
+        case vst2::effVendorSpecific: return vendorSpecific(index, value, ptr, opt);
         default: return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
     }
 }

@@ -138,6 +138,7 @@ public:
     virtual int32_t getTailSize() { return 0; }
     virtual int32_t fxIdle() { return 0; }
     virtual int32_t getVstVersion() { return 2; }
+    virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) { return 0; }
 
     // Plug-in to host.
     bool wantEvents(int32_t filter = 1);

@@ -190,6 +190,9 @@ enum HostOpcode : int32_t {
 // shows the text itself answers with the same value; any other answer means
 // the plug-in shows it.
 constexpr int32_t kTonelatheMessageCall = 0x546C4D73;  // 'TlMs'
+// Our own effVendorSpecific question: index = this value; our plug-in answers
+// 1 when its engine asked to stop (a MIDI file played to its end), else 0.
+constexpr int32_t kTonelatheStopQuery = 0x546C5374;  // 'TlSt'
 
 // Answers to audioMasterWillReplaceOrAccumulate.
 enum ReplaceOrAccumulate : int32_t { kVstUnsupported = 0, kVstReplace = 1, kVstAccumulate = 2 };

@@ -10,7 +10,10 @@
 #include "document/model/module.h"
 #include "document/model/plug.h"
 #include "document/model/sequencer_controls.h"
+#include "engine/controls/ug_control.h"
 #include "engine/hostio/ug_vst_in.h"
+#include "engine/midi/ug_midi_automator.h"
+#include "engine/midi/ug_midi_automator_out.h"
 #include "engine/hostio/ug_vst_out.h"
 #include "engine/module_factory.h"
 #include "engine/polyphony/polyphony_analysis.h"
@@ -146,6 +149,7 @@ std::unique_ptr<ug_container> EngineBuilder::BuildContainer(const doc::CContaine
 void EngineBuilder::BuildChildren(const doc::CContainer& d, ug_container& target) {
     BuildModules(d, target);
     BuildConnections(d);
+    WireAutomation(d);
 }
 
 void EngineBuilder::BuildModules(const doc::CContainer& d, ug_container& target) {
@@ -182,6 +186,59 @@ void EngineBuilder::BuildModules(const doc::CContainer& d, ug_container& target)
         }
         m->patch_owner = owner;
         SetDocumentValues(*module);
+        if (TypeFlags(*module) & MI_MIDI_AUTOMATOR) AddAutomatorOutput(d, *module, *m, target);
+    }
+}
+
+void EngineBuilder::AddAutomatorOutput(const doc::CContainer& d, const doc::CUG& module, ug_base& automator,
+                                       ug_container& target) {
+    std::unique_ptr<ug_base> made = CreateModuleByName(master_.registry(), "MIDI Automator Output");
+    auto* output = dynamic_cast<ug_midi_automator_out*>(made.get());
+    if (!output) throw std::logic_error("the \"MIDI Automator Output\" type has no engine module");
+    made->master = &master_;
+    made->SetupSampleBlocks();
+    made->name = module.title();
+    AddModule(target, std::move(made), false);
+    ug_base* owner = EngineModuleOf(&d);
+    output->patch_owner = owner;
+    output->SetAutomator(dynamic_cast<const ug_midi_automator*>(&automator));
+    if (auto* container = dynamic_cast<ug_container*>(owner)) container->automator_output = output;
+    automations_.push_back({&d, &module, &automator, output});
+}
+
+void EngineBuilder::WireAutomation(const doc::CContainer& d) {
+    for (const Automation& a : automations_) {
+        if (a.container != &d) continue;
+        // A control that sets the automator's channel is not automated itself.
+        std::vector<const doc::CUG*> excluded;
+        for (const auto& plug : a.document->plugs())
+            if (plug->description_index() == ug_midi_device::kChannel)
+                for (const doc::CLine2* line : plug->connections())
+                    if (line->to() == plug.get() && line->from()) excluded.push_back(line->from()->owner());
+        // Where the document wires the automator's "MIDI Out", the output's
+        // controller messages go.
+        UPlug* wired = a.automator->GetPlug(ug_midi_automator::kMidiOut);
+        UPlug* sends = a.output->GetPlug(ug_midi_automator_out::kMidiOut);
+        for (Link* link : OutgoingLinks(*wired)) {
+            UPlug* destination = link->destination;
+            UPlug::RemoveLink(link);
+            Reconnect(sends, destination);
+        }
+        UPlug* hidden_out = a.automator->GetPlug(ug_midi_automator::kHiddenOut);
+        UPlug* hidden_in = a.output->GetPlug(ug_midi_automator_out::kHiddenIn);
+        for (const auto& child : d.children()) {
+            const auto* module = dynamic_cast<const doc::CUG*>(child.get());
+            auto* control = dynamic_cast<ug_control*>(EngineModuleOf(module));
+            if (!control) continue;
+            if (std::find(excluded.begin(), excluded.end(), module) != excluded.end()) {
+                control->SetPlugValueFromText(control->GetPlug(ug_control::kControllerIdPlug), "-1");
+                continue;
+            }
+            // These wires carry nothing: they put the automator before the
+            // controls, and the controls before the output, in the run order.
+            Reconnect(hidden_out, control->GetPlug(ug_control::kMidiInPlug));
+            Reconnect(control->GetPlug(ug_control::kMidiOutPlug), hidden_in);
+        }
     }
 }
 

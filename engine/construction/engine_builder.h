@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/tl_exception.h"
 #include "engine/ug_container.h"
@@ -81,11 +82,23 @@ private:
     void BuildModules(const doc::CContainer& d, ug_container& target);
     void SetDocumentValues(const doc::CUG& module);
     void BuildConnections(const doc::CContainer& d);
+    // The output made beside a "MIDI Automator" (for the container d owns),
+    // and the wires that order the automator, d's controls and the output.
+    void AddAutomatorOutput(const doc::CContainer& d, const doc::CUG& module, ug_base& automator,
+                            ug_container& target);
+    void WireAutomation(const doc::CContainer& d);
     void BridgeBorder(ug_container& container);
 
     TlAudioMaster& master_;
     HostAudioPort* port_;
     std::unordered_map<const doc::CUG*, ug_base*> modules_;
+    struct Automation {
+        const doc::CContainer* container;
+        const doc::CUG* document;
+        ug_base* automator;
+        ug_base* output;
+    };
+    std::vector<Automation> automations_;
     std::unordered_map<const doc::CPlug2*, UPlug*> plugs_;
     // Plugs the document did not store, with the default text they start at.
     std::vector<std::pair<UPlug*, std::string>> completed_;

@@ -1,5 +1,7 @@
 #include "engine/midi/ug_adder_midi.h"
 
+#include "engine/tl_audio_master.h"
+
 namespace tl {
 
 ug_adder_midi::ug_adder_midi() = default;
@@ -16,10 +18,19 @@ void ug_adder_midi::Open() {
     SetRoutine(&ug_adder_midi::IdleRoutine);
 }
 
+bool ug_adder_midi::CanSleep() const {
+    if (!ug_base::CanSleep()) return false;
+    for (size_t i = 0; i < inputs_.size(); ++i)
+        if (!inputs_.reader(i).IsEmpty()) return false;
+    return true;
+}
+
 void ug_adder_midi::Process(int32_t count) {
+    const SampleTime end = master->SliceEnd();
     bool wrote = false;
-    // Each pass takes one event; the readers hold a bounded number.
-    while (true) {
+    // Each pass takes one event; the readers hold a bounded number. A full
+    // output leaves the rest in the inputs rather than losing it.
+    while (midi_out_->FreeSpace() > 0) {
         int best = -1;
         SampleTime best_time = 0;
         for (size_t i = 0; i < inputs_.size(); ++i) {
@@ -31,8 +42,10 @@ void ug_adder_midi::Process(int32_t count) {
                 best_time = r.Peek().time;
             }
         }
-        if (best < 0) break;
+        if (best < 0 || best_time >= end) break;
         MidiEvent e = inputs_.reader(size_t(best)).Pop();
+        if (e.time < last_time_) e.time = last_time_;
+        last_time_ = e.time;
         midi_out_->Write(e.time, e.data);
         wrote = true;
     }

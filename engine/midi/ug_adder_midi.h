@@ -1,6 +1,11 @@
-// "MIDI Adder2": merges every MIDI stream wired to its multi-input into one
-// stream in time order. The engine inserts it where a second source meets an
-// ordinary MIDI input.
+// "MIDI Adder2" (and the obsolete "MIDI Adder"): merges every MIDI stream
+// wired to its multi-input into one stream in time order, ties going to the
+// input listed last. The engine inserts it where a second source meets an
+// ordinary MIDI input. Events move slice by slice: one dated in a later
+// slice waits in its input (and keeps the module awake), so a source that
+// writes ahead cannot overtake one that writes later for an earlier sample.
+// An event that arrives dated before what was already sent leaves at that
+// time, so the merged stream never goes back in time.
 #pragma once
 
 #include <memory>
@@ -21,12 +26,15 @@ public:
     std::string_view ClassName() const override { return "ug_adder_midi"; }
     void ListInterface(InterfaceList& list) override;
     void Open() override;
-    // Audio thread: merges pending input events, then the base processing.
+    // Audio thread: merges the events due in this slice, then the base
+    // processing.
     void Process(int32_t count) override;
+    bool CanSleep() const override;
 
 private:
     UMidiBuffer* midi_out_ = nullptr;
-    InputArray_Midi2 inputs_;
+    mutable InputArray_Midi2 inputs_;  // CanSleep looks at the readers
+    SampleTime last_time_ = 0;
 };
 
 }  // namespace tl

@@ -22,6 +22,8 @@ public:
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_midi_automator"; }
     void ListInterface(InterfaceList& list) override;
+    // Audio thread: "Channel" (-1 all, 0-15), which its output sends on.
+    int32_t Channel() const { return channel; }
 
 protected:
     // Audio thread.
@@ -36,7 +38,9 @@ private:
     int32_t rpn_ = -1;                  // selected registered parameter, -1 none
     int32_t nrpn_ = -1;                 // selected non-registered parameter, -1 none
     // "MIDI Out" and "Hidden Output": the companion "MIDI Automator Output"
-    // is what sends controller messages; these rings stay empty.
+    // (engine/midi/ug_midi_automator_out.h) sends the controller messages,
+    // and the engine builder gives it the wires of "MIDI Out"; these rings
+    // stay empty.
     UMidiBuffer* midi_out_ = nullptr;
     UMidiBuffer* hidden_out_ = nullptr;
 };

@@ -15,8 +15,9 @@ struct TimedMidi {
 };
 
 // Channel messages only (system exclusive and meta events are dropped), in
-// time order; ties keep track order, then file order. False with a reason on a
-// malformed file.
+// time order; ties keep track order, then file order. Metrical and SMPTE
+// time. False with a reason on a malformed or damaged file. The bytes are
+// read by the engine's own reader (engine/midi/midi_file.h).
 bool ReadMidiFile(const std::filesystem::path& path, std::vector<TimedMidi>* events, std::string* error);
 bool ParseMidiFile(const std::vector<uint8_t>& bytes, std::vector<TimedMidi>* events, std::string* error);
 

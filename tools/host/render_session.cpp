@@ -48,6 +48,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
     result->audio.channels.assign(size_t(n_out), std::vector<float>(size_t(total), 0.f));
     result->midi_out.clear();
     result->events_dropped = 0;
+    result->stopped = false;
 
     std::vector<std::vector<float>> in_buf(size_t(n_in), std::vector<float>(size_t(options.block_size)));
     std::vector<std::vector<float>> out_buf(size_t(n_out), std::vector<float>(size_t(options.block_size)));
@@ -94,6 +95,12 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
         // Between blocks the host's user-interface side idles: the plug-in
         // reports what changed inside it.
         plugin.Dispatch(vst2::effIdle);
+        if (options.until_stop && plugin.Dispatch(vst2::effVendorSpecific, vst2::kTonelatheStopQuery) == 1) {
+            for (auto& channel : result->audio.channels) channel.resize(size_t(start + n));
+            result->stopped = true;
+            ++block;
+            break;
+        }
     }
     result->events_dropped = events.size() - next_event;
     plugin.Dispatch(vst2::effStopProcess);

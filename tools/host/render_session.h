@@ -43,6 +43,9 @@ struct RenderOptions {
     const std::vector<uint8_t>* state = nullptr;  // setChunk before resume
     bool save_state = false;                 // getChunk after the render
     bool preset = false;                     // state chunks hold one program, not the bank
+    // End after the block in which our plug-in's engine asked to stop (a MIDI
+    // file played to its end); seconds is then the longest render.
+    bool until_stop = false;
 };
 
 struct RenderResult {
@@ -50,6 +53,7 @@ struct RenderResult {
     std::vector<HostMidiOut> midi_out;
     size_t events_dropped = 0;  // stamped at or after the end of the render
     std::vector<uint8_t> state;  // the chunk after the render, when asked for
+    bool stopped = false;         // until_stop ended the render early
     // Automation the plug-in reported: host parameter index and value, with
     // the index of the block after which it came.
     struct Automation {

@@ -12,6 +12,9 @@ namespace {
 
 const char* BuildState(const Module_Info& info) {
     if (info.IsPanelOnly()) return "panel only";
+    // The note sources' common base: a document naming it loads, and its
+    // module does nothing.
+    if (info.engine_class == "ug_notesource") return "inert base";
     return info.HasEngineClass() ? "built" : "not built";
 }
 

@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "         [--note KEY@SECONDS[+LENGTH][:VELOCITY]]... [--input IN.wav]\n"
     "         [--events-in FILE.jsonl] [--events-out FILE.jsonl] [--plugin LIB]\n"
     "         [--param INDEX=VALUE[@FRAME]]... [--program N] [--state FILE] [--save-state FILE] [--preset]\n"
-    "         [--meters FILE.jsonl]  (what a document's meters hand their displays)";
+    "         [--meters FILE.jsonl]  (what a document's meters hand their displays)\n"
+    "         [--until-stop]   (end when the patch asks to stop, e.g. its MIDI file ended; --seconds is the most)";
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "tonelathe render: %s\n", why.c_str());
@@ -70,6 +71,7 @@ int RunRender(const Args& args) {
             else if (a == "--save-state") state_out = value();
             else if (a == "--preset") options.preset = true;
             else if (a == "--meters") meters = value();
+            else if (a == "--until-stop") options.until_stop = true;
             else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
             else if (patch.empty()) patch = a;
             else throw std::invalid_argument("more than one PATCH");
@@ -156,6 +158,7 @@ int RunRender(const Args& args) {
                 result.audio.frames(), result.audio.sample_rate);
     std::printf("peak %.6f (%.2f dBFS), RMS %.6f, strongest frequency %.2f Hz\n", figures.peak,
                 figures.peak > 0 ? 20 * std::log10(figures.peak) : -INFINITY, figures.rms, figures.strongest_hz);
+    if (result.stopped) std::printf("the patch asked to stop after %zu frames\n", result.audio.frames());
     if (!result.midi_out.empty()) std::printf("MIDI from the plug-in: %zu event(s)\n", result.midi_out.size());
     if (!result.automation.empty())
         std::printf("automation from the plug-in: %zu change(s)\n", result.automation.size());
