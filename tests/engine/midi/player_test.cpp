@@ -194,7 +194,7 @@ TEST(MidiPlayer, LoopModeRestartsAtTheEndWithoutStopOrADoubleClock) {
     const std::vector<SampleTime> clocks = TimesOf(*p.sink, 0xF8);
     ASSERT_EQ(clocks.size(), 3u * 48u + 1u);
     for (size_t k = 0; k < clocks.size(); ++k) ASSERT_EQ(clocks[k], At(k, 3675, 4)) << "clock " << k;
-    EXPECT_FALSE(p.rig->master().stop_requested());
+    EXPECT_FALSE(p.rig->master().StopRequested());
 }
 
 TEST(MidiPlayer, TheEndSendsStopOnceAndAsksTheEngineToStopHalfASecondLater) {
@@ -202,9 +202,9 @@ TEST(MidiPlayer, TheEndSendsStopOnceAndAsksTheEngineToStopHalfASecondLater) {
     const std::string path = folder.Write("end.mid", OneSecondFile()).string();
     Played p = Play(path, 44100 + 22050 - 64);
     EXPECT_EQ(TimesOf(*p.sink, 0xFC), std::vector<SampleTime>{44100});
-    EXPECT_FALSE(p.rig->master().stop_requested());
+    EXPECT_FALSE(p.rig->master().StopRequested());
     p.rig->Run(128);
-    EXPECT_TRUE(p.rig->master().stop_requested());
+    EXPECT_TRUE(p.rig->master().StopRequested());
     p.rig->Run(44100);
     EXPECT_EQ(TimesOf(*p.sink, 0xFC).size(), 1u);
     EXPECT_EQ(p.NoteOns(), (std::vector<SampleTime>{0, 22050}));
@@ -295,7 +295,7 @@ TEST(MidiPlayer, DamagedFilesAreReportedAndPlayUpToTheDamage) {
         ASSERT_EQ(p.messages.size(), 1u);
         EXPECT_NE(p.messages[0].find(c.message), std::string::npos) << p.messages[0];
         EXPECT_NE(p.messages[0].find("bad.mid"), std::string::npos) << p.messages[0];
-        EXPECT_FALSE(p.rig->master().stop_requested());
+        EXPECT_FALSE(p.rig->master().StopRequested());
     }
     // A chunk of another type is stepped over (with a word), the rest plays.
     TempFolder folder;

@@ -133,7 +133,7 @@ TEST(MidiRecorder, AFileThatCannotBeCreatedIsReportedAndStopsTheEngine) {
     r.Play({{10, NoteOnMsg(60, 100)}}, 640);
     r.Stop();
     EXPECT_EQ(TakeMessages(r.rig.master()), std::vector<std::string>{"ug_midi_recorder : File open error : " + path.string()});
-    EXPECT_TRUE(r.rig.master().stop_requested());
+    EXPECT_TRUE(r.rig.master().StopRequested());
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
