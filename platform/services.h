@@ -29,6 +29,10 @@ std::optional<Bytes> ReadOwnResource(std::string_view type, int id);
 // Milliseconds from an arbitrary origin, wrapping at 2^32.
 uint32_t MillisecondClock();
 
+// True when the process's standard error is a terminal (a console), where a
+// command-line tool may redraw a progress line.
+bool StandardErrorIsTerminal();
+
 // A loaded shared library. Unloaded when destroyed.
 class DynamicLibrary {
 public:

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,8 @@ std::optional<Bytes> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 std::optional<Bytes> ReadOwnResource(std::string_view, int) { return std::nullopt; }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 uint32_t MillisecondClock() {
     timespec ts{};

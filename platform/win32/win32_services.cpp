@@ -78,6 +78,11 @@ std::optional<Bytes> ReadOwnResource(std::string_view type, int id) {
 
 uint32_t MillisecondClock() { return GetTickCount(); }
 
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::filesystem::path& path, std::string* error) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
