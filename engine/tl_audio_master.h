@@ -34,6 +34,9 @@ public:
     // Audio thread: the host's transport for these flags (kTime... bits of
     // engine/transport.h), or nullptr when the host gives none.
     virtual const Transport* HostTransport(int32_t flags) { return nullptr; }
+    // Construction thread (engine stop): plays a sound file once, without
+    // waiting for it; nothing where the platform has no such service.
+    virtual void PlaySoundFile(const std::string& path) {}
 };
 
 class TlAudioMaster final : public EventProcessor {
@@ -59,6 +62,8 @@ public:
     int32_t block_size() const { return block_size_; }
     float sample_rate() const { return sample_rate_; }
     const ModuleRegistry& registry() const { return registry_; }
+    // The application running the engine, or nullptr.
+    EngineHost* host() const { return application_; }
     // Audio thread: the zero block an unconnected audio input reads.
     USampBlock* SilentBlock() const { return silent_block_.get(); }
 

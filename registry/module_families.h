@@ -28,6 +28,10 @@ void RegisterPolyphonyModules(ModuleRegistry& registry);
 // "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
+// "Soundfont Player", "Soundfont Oscillator", "Sample Player obsolete",
+// "Audio In", "Audio Out" (dsp/samples/samples_modules.cpp).
+void RegisterSampleModules(ModuleRegistry& registry);
+
 // "MIDI Automator" (engine/midi/midi_modules.cpp).
 void RegisterMidiModules(ModuleRegistry& registry);
 

@@ -11,6 +11,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterFilterModules(registry);
     RegisterMixingModules(registry);
     RegisterEnvelopeModules(registry);
+    RegisterSampleModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
     RegisterMidiModules(registry);
