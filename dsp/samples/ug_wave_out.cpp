@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dsp/samples/wave_file.h"
 #include "engine/tl_audio_master.h"
 #include "registry/module_registry.h"
 
@@ -120,10 +119,7 @@ void ug_wave_out::OnPlugStateChange(SampleTime time, Link* link, int32_t status)
 
 void ug_wave_out::Close() {
     if (writer_.is_open()) {
-        const uint32_t frame_bytes = uint32_t(channels_ * bits_ / 8);
-        const uint32_t frames = uint32_t(writer_.bytes_written() / frame_bytes);
-        const bool ok = writer_.Finish(dsp::WaveHeader(uint16_t(channels_), uint16_t(bits_),
-                                                       uint32_t(master->sample_rate()), frames));
+        const bool ok = writer_.Finish(uint16_t(channels_), uint16_t(bits_), uint32_t(master->sample_rate()));
         if (!ok)
             Message("Error writing file header");
         else if (play_when_done_ && master->host())

@@ -1,5 +1,7 @@
 #include "dsp/samples/wave_writer.h"
 
+#include "dsp/samples/wave_file.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -68,7 +70,7 @@ void WaveFileWriter::Run() {
     Drain();
 }
 
-bool WaveFileWriter::Finish(const std::vector<uint8_t>& header) {
+bool WaveFileWriter::Finish(uint16_t channels, uint16_t bits, uint32_t sample_rate) {
     if (!worker_.joinable()) return true;
     stop_.store(true, std::memory_order_release);
     worker_.join();
@@ -76,6 +78,8 @@ bool WaveFileWriter::Finish(const std::vector<uint8_t>& header) {
     if (!file_) write_failed_.store(true, std::memory_order_release);
     file_.clear();
     file_.seekp(0);
+    const uint32_t frames = uint32_t(bytes_written() / (uint32_t(channels) * (bits / 8u)));
+    const std::vector<uint8_t> header = WaveHeader(channels, bits, sample_rate, frames);
     const bool ok = bool(file_.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size())));
     file_.close();
     return ok && !file_.fail();

@@ -35,10 +35,10 @@ public:
     // (counted in dropped_bytes).
     bool Push(const uint8_t* bytes, size_t n);
 
-    // Stops the worker, writes what is left and then the header at the
-    // start, and closes the file. False when the header could not be
-    // written.
-    bool Finish(const std::vector<uint8_t>& header);
+    // Stops the worker, writes what is left and then the header for the
+    // whole frames written at the start, and closes the file. False when the
+    // header could not be written.
+    bool Finish(uint16_t channels, uint16_t bits, uint32_t sample_rate);
 
     // Any thread.
     bool write_failed() const { return write_failed_.load(std::memory_order_acquire); }
