@@ -76,11 +76,15 @@ def drum_seconds(seconds):
 
 def write_held_notes(path, seconds, notes, program):
     """A program change on channel 1, then `notes` keys from C3 up struck at
-    frame 0 and held to the end (none: the same file without notes)."""
+    frame 0 and released at the end (none: the same file without notes);
+    players that render until every voice is silent stop soon after."""
     track = _varlen(0) + b"\xff\x51\x03" + TEMPO_US.to_bytes(3, "big") + _varlen(0) + bytes([0xC0, program])
     for key in range(48, 48 + notes):
         track += _varlen(0) + bytes([0x90, key, 100])
-    track += _varlen(round(seconds * RATE)) + b"\xff\x2f\x00"
+    end = round(seconds * RATE)
+    for i, key in enumerate(range(48, 48 + notes)):
+        track += _varlen(end if i == 0 else 0) + bytes([0x80, key, 0])
+    track += _varlen(0 if notes else end) + b"\xff\x2f\x00"
     with open(path, "wb") as f:
         f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, DIVISION))
         f.write(b"MTrk" + struct.pack(">I", len(track)) + track)

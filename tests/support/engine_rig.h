@@ -377,10 +377,11 @@ inline void AssignSortOrders(ug_container& root) {
 
 class EngineRig {
 public:
+    // host: the application the engine reaches (none by default).
     explicit EngineRig(int32_t host_block = 64, float sample_rate = 44100.0f,
-                       size_t event_pool = TlAudioMaster::kDefaultEventPool)
+                       size_t event_pool = TlAudioMaster::kDefaultEventPool, EngineHost* host = nullptr)
         : registry_(CreateModuleRegistry("", "")),
-          master_(std::make_unique<TlAudioMaster>(nullptr, *registry_, event_pool)) {
+          master_(std::make_unique<TlAudioMaster>(host, *registry_, event_pool)) {
         master_->ChooseBlockSize(host_block);
         master_->SetSampleRate(sample_rate);
         root_ = NewContainer();

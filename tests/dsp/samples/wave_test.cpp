@@ -6,11 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "dsp/samples/wave_file.h"
 #include "tests/dsp/samples/sample_fixtures.h"
 #include "tests/dsp/signal_analysis.h"
 #include "tests/support/allocation_counter.h"
+#include "dsp/samples/ug_sample_player2.h"
 #include "tests/support/engine_rig.h"
 
 namespace tl::test {
@@ -319,6 +322,133 @@ TEST(AudioOut, AFileThatCannotBeCreatedGivesItsMessage) {
     std::string text;
     ASSERT_TRUE(rig.master().TakeMessage(text));
     EXPECT_NE(text.find("File open error : " + path), std::string::npos) << text;
+}
+
+class FakeHost : public EngineHost {
+public:
+    void PlaySoundFile(const std::string& path) override { played.push_back(path); }
+    std::vector<std::string> played;
+};
+
+TEST(AudioOut, PlaysTheFinishedFileThroughTheHostWhenAsked) {
+    FakeHost host;
+    const std::string path = TempPath("tl_played.wav");
+    for (const char* play : {"1", "0"}) {
+        EngineRig rig(64, 44100.0f, TlAudioMaster::kDefaultEventPool, &host);
+        ug_base* recorder = rig.Add("Audio Out");
+        EngineRig::Set(recorder, "Mode", "0");
+        EngineRig::Set(recorder, "File Name", path);
+        EngineRig::Set(recorder, "Sample Time", "0.1");
+        EngineRig::Set(recorder, "Play Wavefile", play);
+        rig.Start();
+        rig.Run(5000);
+        EXPECT_TRUE(host.played.empty());  // not before the file is finished
+        rig.master().SetRunning(false);
+        rig.root().Close();
+        host.played.swap(host.played);
+        if (std::string(play) == "1") {
+            EXPECT_EQ(host.played, std::vector<std::string>{path});
+            host.played.clear();
+        } else {
+            EXPECT_TRUE(host.played.empty());
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+// --- The audio thread and the disk -------------------------------------------
+
+constexpr const char* kTraceChild = "TL_SAMPLES_TRACE_CHILD";
+
+// Run by the next test under strace: a WAVE player feeding a recorder and a
+// SoundFont player, all playing between two markers on standard error.
+TEST(SampleFiles, TracedChildPlaysAndRecords) {
+    if (!std::getenv(kTraceChild)) GTEST_SKIP() << "run under strace by SampleFiles.TheAudioThreadNeverTouchesAFile";
+    std::vector<int16_t> tone(88200);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(double(i) * 0.05));
+    const std::string in = WriteTempFile("tl_trace_in.wav", HandWave(1, 1, 16, Pcm16(tone))).string();
+    const std::string bank = WriteTempFile("tl_trace_bank.sf2", TestBank().Write()).string();
+    const std::string out = TempPath("tl_trace_out.wav");
+    {
+        EngineRig rig;
+        ug_base* player = rig.Add("Audio In", 20);
+        EngineRig::Set(player, "Mode", "0");
+        EngineRig::Set(player, "File Name", in);
+        ug_base* recorder = rig.Add("Audio Out", 10);
+        EngineRig::Set(recorder, "Mode", "0");
+        EngineRig::Set(recorder, "File Name", out);
+        EngineRig::Set(recorder, "Sample Time", "1.5");
+        EngineRig::Set(recorder, "Play Wavefile", "0");
+        EngineRig::Wire(player, "Left Out", recorder, "Left (Mono)");
+        EngineRig::Wire(player, "Right Out", recorder, "Right");
+        ug_container* voices = rig.AddVoiceContainer(4);
+        ug_base* sf = rig.Add("Soundfont Player", -1, voices);
+        StoredValues stored;
+        stored.texts.assign(128, bank);
+        sf->TakeStoredValues(stored);
+        auto* midi = rig.Make<MidiSource>(EngineRig::kSourceSort);
+        EngineRig::Wire(midi, 0, sf, "MIDI In");
+        rig.Listen(sf, "Left Out");
+        rig.Start();
+        rig.Run(64);
+        std::fputs("TL_AUDIO_BEGIN\n", stderr);
+        // Paced like a host's audio thread, so the writer has time to write.
+        const std::multimap<SampleTime, uint32_t> notes = {
+            {100, NoteOnMsg(60, 100)}, {30000, NoteOffMsg(60)}, {40000, NoteOnMsg(72, 100, 9)}};
+        for (int block = 0; block < 40; ++block) {
+            rig.Run(2048, 64, midi, notes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::fputs("TL_AUDIO_END\n", stderr);
+        rig.master().SetRunning(false);
+        rig.root().Close();
+    }
+    std::filesystem::remove(in);
+    std::filesystem::remove(bank);
+    std::filesystem::remove(out);
+}
+
+// While the engine runs, the thread that runs it makes no file system call
+// but the markers; the recording reaches the disk through another thread.
+TEST(SampleFiles, TheAudioThreadNeverTouchesAFile) {
+    if (std::getenv(kTraceChild)) GTEST_SKIP();
+    if (!HaveCommand("strace")) GTEST_SKIP() << "strace is not installed";
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) GTEST_SKIP() << "no /proc/self/exe";
+    const std::string log = TempPath("tl_trace.log");
+    int status = 0;
+    const std::string out = RunCommand(std::string(kTraceChild) + "=1 strace -f -e trace=open,openat,read,readv,pread64,write,writev,pwrite64,lseek -o '" +
+                                           log + "' '" + self.string() + "' --gtest_filter=SampleFiles.TracedChildPlaysAndRecords",
+                                       &status);
+    ASSERT_EQ(status, 0) << out;
+    std::ifstream in(log);
+    std::string line, main_pid;
+    bool audio = false, began = false, ended = false;
+    int other_writes = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string pid;
+        words >> pid;
+        if (main_pid.empty()) main_pid = pid;
+        if (line.find("TL_AUDIO_BEGIN") != std::string::npos) {
+            audio = began = true;
+            continue;
+        }
+        if (line.find("TL_AUDIO_END") != std::string::npos) {
+            audio = false;
+            ended = true;
+            continue;
+        }
+        if (!audio || line.find("+++") != std::string::npos || line.find("---") != std::string::npos) continue;
+        if (pid == main_pid)
+            ADD_FAILURE() << "the engine's thread called the file system: " << line;
+        else if (line.find(" write") != std::string::npos)
+            ++other_writes;
+    }
+    EXPECT_TRUE(began && ended);
+    EXPECT_GT(other_writes, 0) << "the recording was not written while the engine ran";
+    std::filesystem::remove(log);
 }
 
 }  // namespace
