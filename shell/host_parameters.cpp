@@ -66,7 +66,26 @@ void param_info::OnNotify(doc::generic_parameter* source, int32_t code, int32_t 
     if (SameValue(now, value.load())) return;
     value.store(now);
     if (argument == 1 || busy || !parameter->automatable()) return;
-    table_.effect().setParameterAutomated(index, now);
+    table_.QueueAutomation(index, now);
+}
+
+// --- HostParameterTable::DocumentLock --------------------------------------------
+
+HostParameterTable::DocumentLock::DocumentLock(HostParameterTable& table) : table_(table) {
+    table_.mutex_.lock();
+    ++table_.lock_depth_;
+}
+
+HostParameterTable::DocumentLock::~DocumentLock() {
+    std::vector<std::pair<int32_t, float>> automation;
+    if (--table_.lock_depth_ == 0) automation.swap(table_.pending_automation_);
+    table_.mutex_.unlock();
+    for (const auto& [index, value] : automation) table_.effect_.setParameterAutomated(index, value);
+}
+
+void HostParameterTable::QueueAutomation(int32_t index, float value) {
+    DocumentLock lock(*this);  // sent when the outermost hold ends
+    if (!host_change_) pending_automation_.emplace_back(index, value);
 }
 
 // --- HostParameterTable ------------------------------------------------------
@@ -102,7 +121,7 @@ void HostParameterTable::Set(int32_t index, float value) {
     // The echo of our own automation (the kit passes it back through
     // setParameter) stops here, before the lock.
     if (!p || p->value.load() == value) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    DocumentLock lock(*this);
     if (p->value.load() == value) return;
     p->value.store(value);
     if (engine_) {
@@ -161,6 +180,7 @@ void HostParameterTable::ApplyDirty() {
 }
 
 void HostParameterTable::TakeEngineChanges() {
+    DocumentLock lock(*this);
     if (!engine_ || !patch_) return;
     doc::CContainer& patch = *patch_;
     taking_engine_changes_ = true;

@@ -34,18 +34,22 @@ std::filesystem::path DataFileFor(const std::filesystem::path& library_path) {
 
 // --- Shared application state ----------------------------------------------
 
-void CTonelatheAppBase::IdleWork() {
+std::vector<std::string> CTonelatheAppBase::IdleWork() {
     refresh_queue_.Drain();
     Refresh();
+    std::vector<std::string> texts;
+    texts.swap(taken_messages_);
+    return texts;
+}
+
+void CTonelatheAppBase::ShowMessages(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) Show(t);
 }
 
 void CTonelatheAppBase::Refresh() {
     if (!engine_) return;
-    // Taken first, shown after: showing may wait for the user.
-    std::vector<std::string> texts;
     std::string text;
-    while (engine_->master().TakeMessage(text)) texts.push_back(text);
-    for (const std::string& t : texts) Show(t);
+    while (engine_->master().TakeMessage(text)) taken_messages_.push_back(text);
 }
 
 // --- Plug-in application -----------------------------------------------------

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietSink sink;
     static bool ready = [] {
         tl::platform::SetMessageSink(&sink);
-        tl::AcquireRegistry("", "", &CreateModuleRegistry);
+        tl::AcquireRegistry("", "", &tl::CreateModuleRegistry);
         return true;
     }();
     (void)ready;
