@@ -101,7 +101,9 @@ TEST(SoundFontBanks, ZonesANoteFinds) {
         bank.SelectPreset(3, c.preset);
         const dsp::SfZone* zone = bank.FindZone(3, c.key, c.velocity);
         ASSERT_EQ(zone != nullptr, c.found) << "bank " << c.bank << " preset " << c.preset << " key " << c.key;
-        if (zone) EXPECT_EQ(zone->gen[c.generator], c.value) << "preset " << c.preset << " key " << c.key;
+        if (zone) {
+            EXPECT_EQ(zone->gen[c.generator], c.value) << "preset " << c.preset << " key " << c.key;
+        }
         // Another slot is untouched.
         EXPECT_EQ(bank.FindZone(4, c.key, c.velocity), nullptr);
     }

@@ -45,7 +45,7 @@ std::string EnvelopeBankPath() {
         b.instruments.push_back({"split", {{Range(kVelocities, 0, 63), {kModes, 1}, {kSampleId, 0}},
                                           {Range(kVelocities, 64, 127), {kModes, 1}, {kSampleId, 1}}}});
         b.instruments.push_back({"sine", {{{kModes, 1}, {kSampleId, 2}}}});
-        for (uint16_t p = 0; p < 4; ++p) b.presets.push_back({"P" + std::to_string(p), p, 0, {{{kInstrument, p}}}});
+        for (uint16_t p = 0; p < 4; ++p) b.presets.push_back({"P" + std::to_string(p), p, 0, {{{kInstrument, int16_t(p)}}}});
         return WriteTempFile("tl_envelope_bank.sf2", b.Write()).string();
     }();
     return path;

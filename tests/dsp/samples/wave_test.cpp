@@ -297,7 +297,9 @@ TEST(AudioOut, RecordsSampleTimeAndWritesTheHeaderAtClose) {
         if (c.format == "0") {
             // 10 V is written as 32735; the other channel as -32735.
             EXPECT_EQ(Sample16(r.bytes, 0), 32735);
-            if (c.stereo) EXPECT_EQ(Sample16(r.bytes, 1), -32735);
+            if (c.stereo) {
+                EXPECT_EQ(Sample16(r.bytes, 1), -32735);
+            }
         } else {
             float v;
             std::memcpy(&v, r.bytes.data() + 44, 4);
