@@ -190,4 +190,6 @@ const Transport* CTonelatheAppVST::HostTransport(int32_t flags) {
     return effect_ ? effect_->HostTransport(flags) : nullptr;
 }
 
+void CTonelatheAppVST::PlaySoundFile(const std::string& path) { platform::PlaySoundFile(path); }
+
 }  // namespace tl::shell

@@ -28,6 +28,8 @@ std::optional<Bytes> ReadWholeFile(const std::filesystem::path& path) {
 
 std::optional<Bytes> ReadOwnResource(std::string_view, int) { return std::nullopt; }
 
+void PlaySoundFile(const std::filesystem::path&) {}
+
 uint32_t MillisecondClock() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
