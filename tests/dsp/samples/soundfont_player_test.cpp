@@ -8,14 +8,14 @@
 #include "dsp/samples/ug_osc_sf.h"
 #include "dsp/samples/ug_sample_player2.h"
 #include "tests/dsp/samples/sample_fixtures.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/engine_rig.h"
 
 namespace tl::test {
 namespace {
 
-using dsp::testing::ZeroCrossingFrequency;
+using test::ZeroCrossingFrequency;
 
 constexpr double kRate = 44100.0;
 

@@ -11,7 +11,7 @@
 
 #include "dsp/samples/wave_file.h"
 #include "tests/dsp/samples/sample_fixtures.h"
-#include "tests/dsp/signal_analysis.h"
+#include "tests/support/signal_analysis.h"
 #include "tests/support/allocation_counter.h"
 #include "dsp/samples/ug_sample_player2.h"
 #include "tests/support/engine_rig.h"
@@ -19,7 +19,7 @@
 namespace tl::test {
 namespace {
 
-using dsp::testing::ZeroCrossingFrequency;
+using test::ZeroCrossingFrequency;
 
 std::string TempPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
@@ -207,7 +207,7 @@ TEST(AudioIn, PlaysARealFileNobodyHereMade) {
 TEST(AudioIn, SamplerLoopRepeatsWhileTheGateIsHighThenRunsToTheEnd) {
     // 3000 frames of a 441 Hz sine, looping over frames 1000 ... 1999.
     std::vector<int16_t> sine(3000);
-    for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(10000 * std::sin(2 * dsp::testing::kPi * double(i) / 100.0)));
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(10000 * std::sin(2 * test::kPi * double(i) / 100.0)));
     const std::string path = WriteTempFile("tl_loop.wav", HandWave(1, 1, 16, Pcm16(sine), SamplerChunk(1000, 1999))).string();
     PlayerRig p(path, true);
     p.rig.Gate(p.player, "Gate", 0, 30000);
