@@ -1,0 +1,78 @@
+#include "editor/view/panel_box.h"
+
+#include <algorithm>
+
+#include "editor/skin/skin.h"
+#include "editor/skin/skin_files.h"
+
+namespace tl::editor {
+
+CPanelBoxWnd::CPanelBoxWnd(doc::CPanelBox2& box) : box_(box) { rect_ = box.panel_rect; }
+
+void CPanelBoxWnd::open() {
+    if (is_open()) return;
+    lines_ = get_bitmap(get_skin(), "lines", kImageColour);
+    if (lines_ == nullptr) return;
+    set_rect(box_.panel_rect);
+    CPaintObject::open();
+}
+
+// The image "lines": its first frame (W by H) holds the four corners, each
+// W/2 by H/2 (the right ones from W/2 + 1, the lower ones from H/2 + 1);
+// the strip below it (T rows) holds a horizontal line with ends of E
+// pixels, the strip right of it (T columns) a vertical line with ends of E
+// pixels, T being the image's width less W and E its segment count.
+void CPanelBoxWnd::draw_self(Canvas& canvas) {
+    if (lines_ == nullptr) return;
+    const auto* anim = dynamic_cast<const doc::CAnimBitmap*>(lines_);
+    const int32_t W = anim ? anim->frame_size.x : lines_->width;
+    const int32_t H = anim ? anim->frame_size.y : lines_->height;
+    const int32_t T = lines_->width - W;
+    if (W <= 0 || H <= 0 || T <= 0) return;
+    const int32_t E = std::clamp(anim ? anim->segment_count : 0, 0, W / 2);
+    const int32_t hw = W / 2, hh = H / 2;
+    const doc::SkinInfo* skin = get_skin();
+    const int32_t C = get_char_size(get_font_info(skin, "panel_group")).y;
+    const Rect client = get_client_rect();
+    // The outer edge of the frame: the top line runs through the middle of
+    // the title's line of text.
+    const Rect o{client.left, client.top + C / 2, client.right, client.bottom};
+    const doc::CSkinBitmap& image = *lines_;
+
+    canvas.push_clip(client);
+    auto across = [&](int32_t x0, int32_t x1, int32_t y) {
+        const int32_t piece = W - 2 * E;
+        if (piece <= 0) return;
+        for (int32_t x = x0; x < x1; x += piece) draw(image, canvas, x, y, std::min(piece, x1 - x), T, E, H);
+    };
+    auto down = [&](int32_t x, int32_t y0, int32_t y1) {
+        const int32_t piece = H - 2 * E;
+        if (piece <= 0) return;
+        for (int32_t y = y0; y < y1; y += piece) draw(image, canvas, x, y, T, std::min(piece, y1 - y), W, E);
+    };
+
+    draw(image, canvas, o.left, o.top, hw, hh, 0, 0);
+    draw(image, canvas, o.right - hw, o.top, hw, hh, hw + 1, 0);
+    draw(image, canvas, o.left, o.bottom - hh, hw, hh, 0, hh + 1);
+    draw(image, canvas, o.right - hw, o.bottom - hh, hw, hh, hw + 1, hh + 1);
+
+    int32_t top_from = o.left + hw;
+    if (!box_.caption.empty()) {
+        draw(image, canvas, top_from, o.top, E, T, W - E, H);  // the line ends before the title
+        const TextState saved = begin_text(skin, canvas, "panel_group", kAlignLeft | kAlignTop);
+        const int32_t text_x = o.left + hw + 2 * E;
+        canvas.text_out(text_x, o.top + T / 2 - C / 2, box_.caption);
+        const int32_t text_width = canvas.text_extent(box_.caption).x;
+        end_text(canvas, saved);
+        top_from = std::min(text_x + text_width + E, o.right - hw - E);
+        draw(image, canvas, top_from, o.top, E, T, 0, H);  // and starts again after it
+        top_from += E;
+    }
+    across(top_from, o.right - hw, o.top);
+    across(o.left + hw, o.right - hw, o.bottom - T);
+    down(o.left, o.top + hh, o.bottom - hh);
+    down(o.right - T, o.top + hh, o.bottom - hh);
+    canvas.pop_clip();
+}
+
+}  // namespace tl::editor
