@@ -99,6 +99,10 @@ bool CTonelatheAppVST::LoadDocument(const std::filesystem::path& library_path) {
         return false;
     }
     document_ = std::move(document);
+    // Skin files a patch does not carry are looked for in "skins" beside the
+    // library, never in the host's working folder.
+    if (doc::SkinManager* skins = doc::SkinManager::Current())
+        skins->set_skins_folder(library_path.parent_path() / "skins");
     return true;
 }
 

@@ -120,11 +120,12 @@ const doc::SkinFontInfo& get_font_info(const doc::SkinInfo* skin, std::string_vi
     }();
     doc::SkinManager* manager = doc::SkinManager::Current();
     if (skin == nullptr || manager == nullptr) return fallback;
+    const std::filesystem::path skins = manager->skins_folder();
     manager->TakeFolderFontsOnce(*skin, [&] {
         // A skin's categories on disk: "global.txt" in the skins folder,
-        // else in its "default" folder.
+        // else in its "default" folder. (This runs under the registry's
+        // lock: nothing here may call the registry.)
         std::vector<std::unique_ptr<doc::SkinFontInfo>> fonts;
-        const std::filesystem::path skins = manager->skins_folder();
         if (skins.empty()) return fonts;
         for (const std::filesystem::path& file : {skins / "global.txt", skins / "default" / "global.txt"}) {
             std::ifstream in(file, std::ios::binary);
