@@ -34,7 +34,9 @@ void AddModuleTitle(doc::CUG& module, CGroup& group, int32_t view_kind) {
     CMyTextLabel* title;
     const doc::CPlug2* show = module.FindPlug("Show Title On Panel");
     if (view_kind == kViewPanel && show != nullptr && show->value() == "0") {
-        title = new CMyTextLabel("   ");
+        // Transparent: an opaque blank would paint its background colour
+        // (blue) where the panel should show nothing.
+        title = new CMyTextLabel("   ", "control_label", CMyTextLabel::kTransparent);
     } else if (view_kind == kViewPanel) {
         title = new CUGWndTitle(module, "control_label", CMyTextLabel::kTransparent | CMyTextLabel::kCentred);
     } else {
