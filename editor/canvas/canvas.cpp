@@ -56,14 +56,15 @@ void Canvas::fill_rect(const Rect& r, Colour c) {
 }
 
 void Canvas::set_pixel(int32_t x, int32_t y, Colour c) {
-    const Point d{x + origin_.x, y + origin_.y};
-    if (Contains(clip_, d)) Row(d.y)[d.x] = SurfacePixel(c);
+    const int64_t dx = int64_t(x) + origin_.x, dy = int64_t(y) + origin_.y;
+    if (dx >= clip_.left && dx < clip_.right && dy >= clip_.top && dy < clip_.bottom)
+        Row(int32_t(dy))[dx] = SurfacePixel(c);
 }
 
 Colour Canvas::pixel(int32_t x, int32_t y) const {
-    const Point d{x + origin_.x, y + origin_.y};
-    if (!Contains({0, 0, surface_.width, surface_.height}, d)) return 0;
-    return ColourOfSurfacePixel(Row(d.y)[d.x]);
+    const int64_t dx = int64_t(x) + origin_.x, dy = int64_t(y) + origin_.y;
+    if (dx < 0 || dx >= surface_.width || dy < 0 || dy >= surface_.height) return 0;
+    return ColourOfSurfacePixel(Row(int32_t(dy))[dx]);
 }
 
 void Canvas::line(Point from, Point to, Colour c) {

@@ -79,7 +79,7 @@ const doc::CSkinBitmap* get_bitmap(const doc::SkinInfo* skin, std::string_view n
 void draw(const doc::CSkinBitmap& image, Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
           int32_t source_x, int32_t source_y) {
     if (!CheckDrawable(image)) return;
-    const Rect source{source_x, source_y, source_x + width, source_y + height};
+    const Rect source = RectAt(source_x, source_y, width, height);
     if (image.has_transparency())
         canvas.blend_pixels(PixelsOf(image), source, {x, y});
     else
@@ -89,14 +89,14 @@ void draw(const doc::CSkinBitmap& image, Canvas& canvas, int32_t x, int32_t y, i
 void draw_opaque(const doc::CSkinBitmap& image, Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                  int32_t source_x, int32_t source_y) {
     if (!CheckDrawable(image)) return;
-    canvas.copy_pixels(PixelsOf(image), {source_x, source_y, source_x + width, source_y + height}, {x, y});
+    canvas.copy_pixels(PixelsOf(image), RectAt(source_x, source_y, width, height), {x, y});
 }
 
 void draw_tinted(const doc::CSkinBitmap& image, Canvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
                  int32_t source_x, int32_t source_y, Colour colour) {
     if (!CheckDrawable(image)) return;
     // Coverage of the part that can show: the source clipped to the image.
-    const Rect wanted{source_x, source_y, source_x + width, source_y + height};
+    const Rect wanted = RectAt(source_x, source_y, width, height);
     const Rect part = Intersect(wanted, {0, 0, image.width, image.height});
     if (IsEmpty(part)) return;
     std::vector<uint8_t> coverage(size_t(part.width()) * size_t(part.height()));
@@ -106,8 +106,9 @@ void draw_tinted(const doc::CSkinBitmap& image, Canvas& canvas, int32_t x, int32
             coverage[size_t(row - part.top) * size_t(part.width()) + size_t(col - part.left)] =
                 uint8_t((((p >> 8) & 255) + ((p >> 16) & 255) + (p >> 24)) / 3);
         }
-    canvas.tint_coverage({coverage.data(), part.width(), part.height(), part.width()}, AtOrigin(part),
-                         {x + (part.left - source_x), y + (part.top - source_y)}, colour);
+    // Where the part lands: x, y moved as far as the source was cut.
+    const Point at{ClampCoordinate(int64_t(x) + part.left - source_x), ClampCoordinate(int64_t(y) + part.top - source_y)};
+    canvas.tint_coverage({coverage.data(), part.width(), part.height(), part.width()}, AtOrigin(part), at, colour);
 }
 
 const doc::SkinFontInfo& get_font_info(const doc::SkinInfo* skin, std::string_view category) {

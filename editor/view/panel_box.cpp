@@ -4,16 +4,17 @@
 
 #include "editor/skin/skin.h"
 #include "editor/skin/skin_files.h"
+#include "editor/visual/stored_rect.h"
 
 namespace tl::editor {
 
-CPanelBoxWnd::CPanelBoxWnd(doc::CPanelBox2& box) : box_(box) { rect_ = box.panel_rect; }
+CPanelBoxWnd::CPanelBoxWnd(doc::CPanelBox2& box) : box_(box) { rect_ = StoredRect(box, kViewPanel).value_or(rect_); }
 
 void CPanelBoxWnd::open() {
     if (is_open()) return;
     lines_ = get_bitmap(get_skin(), "lines", kImageColour);
     if (lines_ == nullptr) return;
-    set_rect(box_.panel_rect);
+    set_rect(StoredRect(box_, kViewPanel).value_or(rect_));
     CPaintObject::open();
 }
 
@@ -25,8 +26,9 @@ void CPanelBoxWnd::open() {
 void CPanelBoxWnd::draw_self(Canvas& canvas) {
     if (lines_ == nullptr) return;
     const auto* anim = dynamic_cast<const doc::CAnimBitmap*>(lines_);
-    const int32_t W = anim ? anim->frame_size.x : lines_->width;
-    const int32_t H = anim ? anim->frame_size.y : lines_->height;
+    // Sizes from a document may be anything: each is held to the image.
+    const int32_t W = std::clamp(anim ? anim->frame_size.x : lines_->width, 0, lines_->width);
+    const int32_t H = std::clamp(anim ? anim->frame_size.y : lines_->height, 0, lines_->height);
     const int32_t T = lines_->width - W;
     if (W <= 0 || H <= 0 || T <= 0) return;
     const int32_t E = std::clamp(anim ? anim->segment_count : 0, 0, W / 2);
@@ -40,15 +42,21 @@ void CPanelBoxWnd::draw_self(Canvas& canvas) {
     const doc::CSkinBitmap& image = *lines_;
 
     canvas.push_clip(client);
-    auto across = [&](int32_t x0, int32_t x1, int32_t y) {
-        const int32_t piece = W - 2 * E;
+    const Rect clip = canvas.clip_box();
+    // Pieces repeated from `from` to `to`, only those the clip shows.
+    auto pieces = [](int32_t from, int32_t to, int32_t piece, int32_t clip_from, int32_t clip_to, auto&& each) {
         if (piece <= 0) return;
-        for (int32_t x = x0; x < x1; x += piece) draw(image, canvas, x, y, std::min(piece, x1 - x), T, E, H);
+        int32_t at = from;
+        if (clip_from > from) at = from + (clip_from - from) / piece * piece;
+        for (const int32_t end = std::min(to, clip_to); at < end; at += piece) each(at, std::min(piece, to - at));
+    };
+    auto across = [&](int32_t x0, int32_t x1, int32_t y) {
+        pieces(x0, x1, W - 2 * E, clip.left, clip.right,
+               [&](int32_t x, int32_t n) { draw(image, canvas, x, y, n, T, E, H); });
     };
     auto down = [&](int32_t x, int32_t y0, int32_t y1) {
-        const int32_t piece = H - 2 * E;
-        if (piece <= 0) return;
-        for (int32_t y = y0; y < y1; y += piece) draw(image, canvas, x, y, T, std::min(piece, y1 - y), W, E);
+        pieces(y0, y1, H - 2 * E, clip.top, clip.bottom,
+               [&](int32_t y, int32_t n) { draw(image, canvas, x, y, T, n, W, E); });
     };
 
     draw(image, canvas, o.left, o.top, hw, hh, 0, 0);

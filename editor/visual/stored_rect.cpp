@@ -8,6 +8,11 @@
 namespace tl::editor {
 
 std::optional<Rect> StoredRect(const doc::CDocOb& object, int32_t view_kind) {
+    const std::optional<Rect> r = StoredRectAsIs(object, view_kind);
+    return r ? std::optional<Rect>(ClampRect(*r)) : std::nullopt;
+}
+
+std::optional<Rect> StoredRectAsIs(const doc::CDocOb& object, int32_t view_kind) {
     if (view_kind == kViewPanel) {
         if (const auto* c = dynamic_cast<const doc::CControl*>(&object)) return c->panel_rect();
         if (const auto* b = dynamic_cast<const doc::CPanelBox2*>(&object)) return b->panel_rect;

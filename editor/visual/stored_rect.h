@@ -9,8 +9,10 @@
 
 namespace tl::editor {
 
-// The object's stored rectangle for a view kind; none for objects that
-// store no place (connections).
+// The object's stored rectangle for a view kind, its coordinates held within
+// kCoordinateLimit; none for objects that store no place (connections).
 std::optional<Rect> StoredRect(const doc::CDocOb& object, int32_t view_kind);
+// The same as the document stores it.
+std::optional<Rect> StoredRectAsIs(const doc::CDocOb& object, int32_t view_kind);
 
 }  // namespace tl::editor
