@@ -61,6 +61,58 @@ void CMyView::draw_self(Canvas& canvas) {
         for (int32_t x = FloorDiv(clip.left, fw) * fw; x < clip.right; x += fw) draw_opaque(image, canvas, x, y, fw, fh, 0, 0);
 }
 
+CVisualOb* CMyView::VisualOf(const doc::CDocOb* object) const {
+    for (CVisualOb* child : children_)
+        if (child->get_document_object() == object) return child;
+    return nullptr;
+}
+
+void CMyView::on_notify(doc::CDocOb& source, int32_t code, intptr_t data) {
+    if (&source != &container_) {
+        CPaintObject::on_notify(source, code, data);
+        return;
+    }
+    auto* object = reinterpret_cast<doc::CDocOb*>(data);
+    switch (code) {
+        case doc::kNotifyRepaint:
+            invalidate(get_client_rect());
+            break;
+        case doc::kNotifyRebuildVisual:
+            if (CVisualOb* visual = VisualOf(object)) {
+                visual->close();
+                visual->open();
+            }
+            break;
+        case doc::kNotifyRemoveVisual:
+            if (CVisualOb* visual = VisualOf(object)) {
+                visual->close();
+                delete visual;  // unlinks itself
+            }
+            break;
+        case doc::kNotifyCreateVisual:
+            if (object != nullptr && VisualOf(object) == nullptr)
+                if (CVisualOb* visual = create_visual(*object, get_view_kind())) {
+                    visual->set_flags(kOwnedByParent);
+                    add_child(visual, true);
+                    if (is_open()) visual->open();
+                }
+            break;
+        case doc::kNotifySkinChanged: {
+            if (get_view_kind() == kViewPanel) background_ = get_bitmap(get_skin(), "background", kImageColour);
+            const std::vector<CVisualOb*> children = children_;
+            for (CVisualOb* child : children)
+                if (child->is_open()) {
+                    child->close();
+                    child->open();
+                }
+            invalidate(get_client_rect());
+            break;
+        }
+        default:
+            CPaintObject::on_notify(source, code, data);
+    }
+}
+
 // --- Visuals of document objects -------------------------------------------------
 
 CVisualOb* create_visual(doc::CDocOb& object, int32_t view_kind) {

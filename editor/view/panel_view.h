@@ -31,8 +31,14 @@ public:
     // Loads the background, then opens the children.
     void open() override;
     void draw_self(Canvas& canvas) override;
+    // From the container: 4 repaints; 14 rebuilds, 16 removes and 17 adds the
+    // visual of the object in the data; 20 (the skin changed) reloads the
+    // background and reopens every open child.
+    void on_notify(doc::CDocOb& source, int32_t code, intptr_t data) override;
 
 private:
+    CVisualOb* VisualOf(const doc::CDocOb* object) const;
+
     doc::CContainer& container_;
     std::vector<CVisualOb*> children_;
     const doc::CSkinBitmap* background_ = nullptr;

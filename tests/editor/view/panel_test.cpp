@@ -147,6 +147,40 @@ TEST_F(PanelTest, FramesTakeTheStoredPlaceAndTheirTitlesSize) {
     EXPECT_EQ(view.child(), nullptr);
 }
 
+TEST_F(PanelTest, ThePanelRootFollowsItsContainer) {
+    if (!std::filesystem::is_directory(test::SourcePath("examples/skins/default"))) GTEST_SKIP();
+    auto doc = Build(Patch("skin-folder \"default\" \"examples/skins/default\"\n",
+                           Box("A", {0, 0, 50, 40}) + Slider("Level", {60, 10, 90, 30}, "1"), 100, 50));
+    ASSERT_TRUE(doc);
+    doc::CContainer& patch = *doc->patch_container();
+    doc::CDocOb* box = patch.children()[0].get();
+    CTonelatheViewBase view(&patch);
+    view.set_rect({0, 0, 100, 50});
+    view.open();
+    auto count = [&] {
+        int n = 0;
+        auto it = view.child()->create_child_iterator();
+        for (it->first(); !it->done(); it->next()) n += it->current()->is_open();
+        return n;
+    };
+    ASSERT_EQ(count(), 2);
+    patch.notifier().notify(doc::kNotifyRemoveVisual, reinterpret_cast<intptr_t>(box));
+    EXPECT_EQ(count(), 1);
+    patch.notifier().notify(doc::kNotifyCreateVisual, reinterpret_cast<intptr_t>(box));
+    patch.notifier().notify(doc::kNotifyCreateVisual, reinterpret_cast<intptr_t>(box));  // already shown
+    EXPECT_EQ(count(), 2);
+    patch.notifier().notify(doc::kNotifyRebuildVisual, reinterpret_cast<intptr_t>(box));
+    patch.notifier().notify(doc::kNotifySkinChanged);
+    EXPECT_EQ(count(), 2);
+    // The box is back behind the slider's frame: z-order, not arrival, decides.
+    auto it = view.child()->create_child_iterator();
+    it->last();
+    EXPECT_EQ(it->current()->get_document_object(), box);
+    view.take_dirty();
+    patch.notifier().notify(doc::kNotifyRepaint);
+    EXPECT_EQ(view.take_dirty(), (Rect{0, 0, 100, 50}));
+}
+
 TEST_F(PanelTest, TheDemoPanelShowsItsSkinGroupsAndTitles) {
     const std::filesystem::path demo = test::SourcePath("examples/demo.tlpatch");
     std::ifstream in(demo, std::ios::binary);
