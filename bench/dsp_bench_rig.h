@@ -14,6 +14,8 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "engine/module_factory.h"
 
 namespace tl::bench {
 
@@ -23,7 +25,7 @@ class FixedStream : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<FixedStream>(); }
     std::string_view ClassName() const override { return "FixedStream"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         const int32_t n = BlockSize();
@@ -44,7 +46,7 @@ class Sink : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Sink>(); }
     std::string_view ClassName() const override { return "Sink"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&in_, DR_IN, "In", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&in_, DR_IN, "In", "0")); }
 
 private:
     float* in_ = nullptr;
@@ -55,7 +57,7 @@ public:
     static constexpr int32_t kHostBlock = 128;
 
     BenchGraph()
-        : registry_(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry_(CreateModuleRegistry("", "")),
           master_(std::make_unique<TlAudioMaster>(nullptr, *registry_)) {
         master_->ChooseBlockSize(kHostBlock);
         master_->SetSampleRate(44100.0f);
@@ -69,7 +71,7 @@ public:
         master_.reset();
     }
 
-    ug_base* Add(const std::string& type, int32_t sort) { return Adopt(registry_->CreateModuleByName(type), sort, false); }
+    ug_base* Add(const std::string& type, int32_t sort) { return Adopt(CreateModuleByName(*registry_, type), sort, false); }
     FixedStream* AddStream(double lo, double hi, double period = 37.3) {
         auto s = std::make_unique<FixedStream>();
         s->lo = lo, s->hi = hi, s->period = period;

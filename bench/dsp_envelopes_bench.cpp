@@ -14,6 +14,8 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "engine/module_factory.h"
 
 namespace tl {
 namespace {
@@ -25,7 +27,7 @@ public:
     explicit Stream(float value = 0.0f) : value_(value) {}
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Stream>(); }
     std::string_view ClassName() const override { return "Stream"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&Stream::Write);
@@ -47,7 +49,7 @@ bool Holds(Path path) { return path == Path::kHoldWatchingGate || path == Path::
 class EnvelopeBank {
 public:
     EnvelopeBank(int32_t count, Path path)
-        : registry_(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry_(CreateModuleRegistry("", "")),
           master_(std::make_unique<TlAudioMaster>(nullptr, *registry_)) {
         master_->ChooseBlockSize(64);
         master_->SetSampleRate(44100.0f);
@@ -59,7 +61,7 @@ public:
         ug_base* overall = Adopt(std::make_unique<Stream>(0.8f), 100);
         ug_base* rate = Adopt(std::make_unique<Stream>(2.0f), 100);
         for (int32_t i = 0; i < count; ++i) {
-            ug_base* env = Adopt(registry_->CreateModuleByName("ADSR"), 10);
+            ug_base* env = Adopt(CreateModuleByName(*registry_, "ADSR"), 10);
             // An attack of 20 V lasts hours: the segment never ends here.
             if (path == Path::kStreamingRate)
                 env->Connect(rate->GetPlug(0), env->GetPlug(ug_adsr::kAttack));

@@ -6,11 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 
 namespace tl {
 namespace {
@@ -22,8 +23,8 @@ public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<PassThrough>(); }
     std::string_view ClassName() const override { return "PassThrough"; }
     void ListInterface(InterfaceList& list) override {
-        list.push_back(AudioPlug(&in_, DR_IN, "In", "0"));
-        list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0"));
+        list.Add(0, AudioPlug(&in_, DR_IN, "In", "0"));
+        list.Add(1, AudioPlug(&out_, DR_OUT, "Out", "0"));
     }
     void Open() override {
         ug_base::Open();
@@ -44,7 +45,7 @@ class Constant : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Constant>(); }
     std::string_view ClassName() const override { return "Constant"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         static_countdown = BlockSize();
@@ -64,7 +65,7 @@ class MidiWriter : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiWriter>(); }
     std::string_view ClassName() const override { return "MidiWriter"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&MidiWriter::IdleRoutine);
@@ -76,7 +77,7 @@ class MidiCounter : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiCounter>(); }
     std::string_view ClassName() const override { return "MidiCounter"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(ValuePlug(&in_, DR_IN, DT_MIDI, "MIDI In", "")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&in_, DR_IN, DT_MIDI, "MIDI In", "")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&MidiCounter::IdleRoutine);
@@ -97,7 +98,7 @@ private:
 
 struct Engine {
     explicit Engine(int32_t host_block)
-        : registry(ModuleRegistry::CreateWithBuiltIns("", "")), master(std::make_unique<TlAudioMaster>(nullptr, *registry)) {
+        : registry(CreateModuleRegistry("", "")), master(std::make_unique<TlAudioMaster>(nullptr, *registry)) {
         master->ChooseBlockSize(host_block);
         root = std::make_unique<ug_container>();
         root->master = master.get();

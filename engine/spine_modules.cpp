@@ -1,4 +1,4 @@
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 #include "engine/midi/ug_adder_midi.h"
 #include "engine/ug_io_mod.h"
 #include "registry/module_families.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/ug_base.h"
-#include "platform/messages.h"
 
 namespace tl {
 
@@ -191,20 +190,20 @@ void TlAudioMaster::Deactivate(ug_base* module) {
     module->prev = nullptr;
 }
 
-const vst2::VstTimeInfo* TlAudioMaster::GetTimeInfo(int32_t flags) {
+const Transport* TlAudioMaster::GetTimeInfo(int32_t flags) {
     if (!application_) return nullptr;
-    const vst2::VstTimeInfo* host = application_->HostTimeInfo(flags | kTimePpqPosValid | kTimeBarsValid);
+    const Transport* host = application_->HostTransport(flags | kTimePpqPosValid | kTimeBarsValid);
     if (!host) return nullptr;
     time_info_ = *host;
     const double offset = double(block_start_ - host_block_start_);
-    time_info_.samplePos += offset;
+    time_info_.sample_pos += offset;
     if (flags & kTimePpqPosValid) {
         if (time_info_.tempo > 0.0 && sample_rate_ > 0.0f) {
             const double clocks_per_sample = time_info_.tempo * 24.0 / (double(sample_rate_) * 60.0);
-            const double clocks = time_info_.ppqPos * 24.0 + offset * clocks_per_sample;
-            time_info_.ppqPos = clocks * 0.041666666666666664;
-            if (flags & kTimeBarsValid) time_info_.barStartPos = std::floor(time_info_.ppqPos);
-            time_info_.samplesToNextClock = int32_t((std::floor(clocks) - clocks) / clocks_per_sample);
+            const double clocks = time_info_.ppq_pos * 24.0 + offset * clocks_per_sample;
+            time_info_.ppq_pos = clocks * 0.041666666666666664;
+            if (flags & kTimeBarsValid) time_info_.bar_start_pos = std::floor(time_info_.ppq_pos);
+            time_info_.samples_to_next_clock = int32_t((std::floor(clocks) - clocks) / clocks_per_sample);
             time_info_.flags |= kTimePpqPosValid;
         } else {
             // Without a tempo there is no musical position to move forward.
@@ -299,9 +298,5 @@ void TlAudioMaster::MarkParamsDirty() {
     requests_pending_.store(true, std::memory_order_release);
 }
 
-void TlAudioMaster::ShowPendingMessages() {
-    std::string text;
-    while (TakeMessage(text)) platform::Messages().Show(text, platform::MessageIcon::None);
-}
 
 }  // namespace tl

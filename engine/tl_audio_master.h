@@ -18,7 +18,7 @@
 #include "engine/event_pool.h"
 #include "engine/event_processor.h"
 #include "engine/usamp_block.h"
-#include "vst/vst2_abi.h"
+#include "engine/transport.h"
 
 namespace tl {
 
@@ -31,16 +31,9 @@ public:
     virtual ~EngineHost() = default;
     // Audio thread: push every changed host parameter into the engine.
     virtual void ApplyDirtyParameters() {}
-    // Audio thread: the host's transport record for these flags, or nullptr
-    // when the host gives none.
-    virtual const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) { return nullptr; }
-};
-
-// Flags of VstTimeInfo that GetTimeInfo uses.
-enum : int32_t {
-    kTimePpqPosValid = 0x200,
-    kTimeTempoValid = 0x400,
-    kTimeBarsValid = 0x800,
+    // Audio thread: the host's transport for these flags (kTime... bits of
+    // engine/transport.h), or nullptr when the host gives none.
+    virtual const Transport* HostTransport(int32_t flags) { return nullptr; }
 };
 
 class TlAudioMaster final : public EventProcessor {
@@ -94,7 +87,7 @@ public:
 
     // Audio thread: host transport valid at the start of the current internal
     // block, or nullptr. Without a tempo there is no musical position.
-    const vst2::VstTimeInfo* GetTimeInfo(int32_t flags);
+    const Transport* GetTimeInfo(int32_t flags);
 
     // Audio thread.
     SampleTime SliceEnd() const { return slice_end_; }
@@ -110,8 +103,6 @@ public:
     void ReportError(std::string_view a, std::string_view b, std::string_view c);
     // UI thread: the oldest pending text.
     bool TakeMessage(std::string& text) { return messages_.Take(text); }
-    // UI thread: shows every pending text through the platform's messages.
-    void ShowPendingMessages();
 
     // Audio thread (or construction): event records.
     ug_event* NewEvent();
@@ -183,7 +174,7 @@ private:
     ug_base* run_list_ = nullptr;
     ug_base* run_list_tail_ = nullptr;
     ug_base* current_ = nullptr;
-    vst2::VstTimeInfo time_info_{};
+    Transport time_info_{};
 };
 
 }  // namespace tl

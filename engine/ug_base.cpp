@@ -1,10 +1,13 @@
 #include "engine/ug_base.h"
+#include "engine/module_factory.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "engine/input_array.h"
+#include "engine/plug_value.h"
+#include "engine/ug_adder.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
@@ -16,35 +19,6 @@ namespace {
 bool IsAudioInputSlot(const UPlug& p) { return p.datatype == DT_FSAMPLE && p.IsInput() && !p.IsMultiInput(); }
 // Hidden parameter plugs carry their own block.
 bool IsAudioOutput(const UPlug& p) { return p.datatype == DT_FSAMPLE && p.direction == DR_OUT && !p.GetTargetPlug(); }
-
-// Copies the source's value into the destination by datatype (both plugs
-// hold plain values).
-void CopyPlugValue(const UPlug& src, UPlug& dst) {
-    if (!src.value || !dst.value) return;
-    switch (dst.datatype) {
-    case DT_ENUM: std::memcpy(dst.value, src.value, sizeof(int16_t)); break;
-    case DT_TEXT: static_cast<std::string*>(dst.value)->assign(*static_cast<const std::string*>(src.value)); break;
-    case DT_DOUBLE: std::memcpy(dst.value, src.value, sizeof(double)); break;
-    case DT_BOOL: std::memcpy(dst.value, src.value, sizeof(bool)); break;
-    case DT_FLOAT: std::memcpy(dst.value, src.value, sizeof(float)); break;
-    default: break;
-    }
-}
-
-// The value a status event carries for the source plug's datatype.
-int32_t StatusEventValue(const UPlug& src) {
-    if (!src.value) return 0;
-    switch (src.datatype) {
-    case DT_ENUM: return *static_cast<const int16_t*>(src.value);
-    case DT_BOOL: return *static_cast<const bool*>(src.value) ? 1 : 0;
-    case DT_FLOAT: {
-        int32_t bits;
-        std::memcpy(&bits, src.value, sizeof bits);
-        return bits;
-    }
-    default: return 0;  // texts and doubles are copied from the source plug
-    }
-}
 
 }  // namespace
 
@@ -160,14 +134,14 @@ void ug_base::Connect(UPlug* source, UPlug* destination) {
         if (!owner_container) throw std::logic_error("an adder needs the destination's container");
         UPlug* old_source = destination->links.front()->source;
         UPlug::RemoveLink(destination->links.front());
-        std::unique_ptr<ug_base> made = master->registry().CreateModuleByName(adder_type);
+        std::unique_ptr<ug_base> made = CreateModuleByName(master->registry(), adder_type);
         made->master = master;
         made->SetupSampleBlocks();
         ug_base* adder = owner_container->AddModule(std::move(made));
-        Connect(source, adder->GetPlug(1));
-        Connect(old_source, adder->GetPlug(1));
-        destination->redirect = adder->GetPlug(1);
-        source = adder->GetPlug(0);
+        Connect(source, adder->GetPlug(ug_adder::kInputs));
+        Connect(old_source, adder->GetPlug(ug_adder::kInputs));
+        destination->redirect = adder->GetPlug(ug_adder::kInputs);
+        source = adder->GetPlug(ug_adder::kOutput);
     }
     UPlug::AddLink(source, destination);
     if (source->value && destination->value) {
@@ -176,7 +150,7 @@ void ug_base::Connect(UPlug* source, UPlug* destination) {
         else if (destination->datatype == DT_MIDI)
             destination->midi_reader()->SetBuffer(source->midi_buffer());
         else
-            CopyPlugValue(*source, *destination);
+            PlugValue(destination->value, destination->datatype).CopyFrom(PlugValue(source->value, source->datatype));
     }
     if (destination->datatype != DT_MIDI && destination->direction != DR_PARAMETER)
         source->status = std::max(source->status, int32_t(ST_ONE_OFF));
@@ -202,18 +176,10 @@ void ug_base::SetPlugValueFromText(UPlug* plug, const std::string& text) {
         Connect(added, plug);
         return;
     }
-    if (plug->datatype == DT_FSAMPLE) {
+    if (plug->datatype == DT_FSAMPLE)
         SampleBlock(plug)->Fill(float(ParseNumberText(text) * 0.1));
-    } else if (plug->value) {
-        switch (plug->datatype) {
-        case DT_ENUM: *static_cast<int16_t*>(plug->value) = ParseEnumText(text); break;
-        case DT_TEXT: *static_cast<std::string*>(plug->value) = text; break;
-        case DT_DOUBLE: *static_cast<double*>(plug->value) = ParseNumberText(text); break;
-        case DT_BOOL: *static_cast<bool*>(plug->value) = ParseEnumText(text) != 0; break;
-        case DT_FLOAT: *static_cast<float*>(plug->value) = float(ParseNumberText(text)); break;
-        default: break;
-        }
-    }
+    else
+        PlugValue(plug->value, plug->datatype).SetFromText(text);
     plug->plug_flags |= PF_VALUE_CHANGED;
     PostUiNotify(NOTIFY_VALUES_CHANGED, 0);
 }
@@ -251,7 +217,8 @@ void ug_base::Open() {
         if (!p->IsInput()) continue;
         for (Link* link : p->links) {
             OnInputStatus(clock, link, std::max(link->source->status, int32_t(ST_ONE_OFF)));
-            if (!p->IsMultiInput()) CopyPlugValue(*link->source, *p);
+            if (!p->IsMultiInput())
+                PlugValue(p->value, p->datatype).CopyFrom(PlugValue(link->source->value, link->source->datatype));
         }
     }
     SetFlag(UG_OPEN, true);
@@ -293,15 +260,11 @@ void ug_base::HandleEvent(ug_event* e) {
     case UET_STAT_CHANGE: {
         UPlug* input = e->link->destination;
         input->status = e->param1;
-        if (input->value && !input->IsMultiInput()) {
-            switch (input->datatype) {
-            case DT_ENUM: *static_cast<int16_t*>(input->value) = int16_t(e->param2); break;
-            case DT_BOOL: *static_cast<bool*>(input->value) = e->param2 != 0; break;
-            case DT_FLOAT: std::memcpy(input->value, &e->param2, sizeof(float)); break;
-            case DT_TEXT:
-            case DT_DOUBLE: CopyPlugValue(*e->link->source, *input); break;
-            default: break;
-            }
+        if (!input->IsMultiInput()) {
+            PlugValue value(input->value, input->datatype);
+            // Texts and doubles do not fit the event: they come from the source.
+            if (!value.SetFromEventArgument(e->param2))
+                value.CopyFrom(PlugValue(e->link->source->value, e->link->source->datatype));
         }
         OnPlugStateChange(e->time, e->link, e->param1);
         if (e->param1 == ST_ONE_OFF) input->status = ST_STOP;
@@ -375,7 +338,7 @@ void ug_base::OnInputStatus(SampleTime time, Link* link, int32_t status) {
             e = before;
         }
     }
-    ug_event* e = NewEvent(time, UET_STAT_CHANGE, status, StatusEventValue(*link->source));
+    ug_event* e = NewEvent(time, UET_STAT_CHANGE, status, PlugValue(link->source->value, link->source->datatype).ToEventArgument());
     if (!e) return;
     e->link = link;
     if (suspended)

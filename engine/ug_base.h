@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/event_processor.h"
+#include "engine/stored_values.h"
 #include "engine/uplug.h"
 #include "engine/usamp_block.h"
 #include "registry/interface_object.h"
@@ -103,6 +104,9 @@ public:
     void Connect(UPlug* source, UPlug* destination);
     // Sets a plug's value from its text form (document values).
     void SetPlugValueFromText(UPlug* plug, const std::string& text);
+    // Values the patch keeps for this module beyond its plugs (a control's
+    // program values, an editor's texts), before Open.
+    virtual void TakeStoredValues(const StoredValues& values) {}
     // True if an input carries plug bits 0x4 and 0x2.
     virtual bool HasPolyphonicInput() const;
 
@@ -196,7 +200,9 @@ public:
     int32_t out_audio_count = 0;
     std::vector<float*> out_buffers;
     std::vector<float*> in_buffers;
-    const void* document_object = nullptr;  // the document module, if any
+    // The document module this was built from, if any: an opaque key for the
+    // builder and the shell, never read by modules.
+    const void* document_object = nullptr;
     std::string name;                       // the document module's name, if any
 
 private:

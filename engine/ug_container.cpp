@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dsp/controls/ug_control.h"
+#include "engine/controls/ug_control.h"
 #include "engine/midi/ug_notesource.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_io_mod.h"
@@ -19,11 +19,11 @@ ug_container::~ug_container() {
 }
 
 void ug_container::ListInterface(InterfaceList& list) {
-    list.push_back(BarePlug(DR_CONTAINER_IO, DT_FSAMPLE, "Spare", "0", "", IO_SPARE, "Connection to a module inside"));
-    list.push_back(ValuePlug(&polyphony, DR_PARAMETER, DT_ENUM, "Polyphony", "6", "range 1,200", 0,
+    list.Add(kSpare, BarePlug(DR_CONTAINER_IO, DT_FSAMPLE, "Spare", "0", "", IO_SPARE, "Connection to a module inside"));
+    list.Add(kPolyphony, ValuePlug(&polyphony, DR_PARAMETER, DT_ENUM, "Polyphony", "6", "range 1,200", 0,
                              "Limits the number of notes you can play at once. (Changes take effect next time "
                              "you re-start the sound)"));
-    list.push_back(ValuePlug(&midi_automation, DR_PARAMETER, DT_BOOL, "MIDI Automation", "0", "", 0,
+    list.Add(kMidiAutomation, ValuePlug(&midi_automation, DR_PARAMETER, DT_BOOL, "MIDI Automation", "0", "", 0,
                              "Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI "
                              "Automator' module inside Container"));
 }

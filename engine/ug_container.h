@@ -22,6 +22,7 @@ class ug_io_mod;
 
 class ug_container : public ug_base {
 public:
+    enum Plug : int32_t { kSpare, kPolyphony, kMidiAutomation };
     // Largest "Polyphony" a document may ask for.
     static constexpr int16_t kMaxPolyphony = 200;
     // Note number that NoteOff takes for "every note".

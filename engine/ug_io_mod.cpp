@@ -6,7 +6,7 @@ namespace tl {
 ug_io_mod::ug_io_mod() { SetFlag(UG_STOPS_POLY_ANALYSIS, true); }
 
 void ug_io_mod::ListInterface(InterfaceList& list) {
-    list.push_back(BarePlug(DR_CONTAINER_IO, DT_FSAMPLE, "Spare", "0", "", IO_SPARE, "Connection to a module inside"));
+    list.Add(kSpare, BarePlug(DR_CONTAINER_IO, DT_FSAMPLE, "Spare", "0", "", IO_SPARE, "Connection to a module inside"));
 }
 
 void ug_io_mod::Open() {

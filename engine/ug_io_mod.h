@@ -12,6 +12,7 @@ namespace tl {
 
 class ug_io_mod : public ug_base {
 public:
+    enum Plug : int32_t { kSpare };
     ug_io_mod();
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_io_mod>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }

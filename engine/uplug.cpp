@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/input_array.h"
+#include "engine/plug_value.h"
 #include "engine/ug_base.h"
 
 namespace tl {
@@ -117,19 +118,10 @@ UParameter::UParameter(ug_base* owner, UPlug* target, int32_t block_size)
 }
 
 void UParameter::SetValueFromText(const std::string& text) {
-    switch (datatype) {
-    case DT_ENUM: enum_value_ = ParseEnumText(text); break;
-    case DT_TEXT: text_value_ = text; break;
-    case DT_DOUBLE: double_value_ = ParseNumberText(text); break;
-    case DT_BOOL: bool_value_ = ParseEnumText(text) != 0; break;
-    case DT_FLOAT: float_value_ = float(ParseNumberText(text)); break;
-    case DT_FSAMPLE: block_->Fill(float(ParseNumberText(text) * 0.1)); break;
-    default: break;
-    }
+    if (datatype == DT_FSAMPLE)
+        block_->Fill(float(ParseNumberText(text) * 0.1));
+    else
+        PlugValue(value, datatype).SetFromText(text);
 }
-
-int16_t ParseEnumText(const std::string& text) { return int16_t(std::strtol(text.c_str(), nullptr, 10)); }
-
-double ParseNumberText(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 }  // namespace tl

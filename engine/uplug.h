@@ -101,8 +101,4 @@ private:
     std::unique_ptr<USampBlock> block_;
 };
 
-// Text conversions of plug values (a text that does not parse gives 0).
-int16_t ParseEnumText(const std::string& text);
-double ParseNumberText(const std::string& text);
-
 }  // namespace tl

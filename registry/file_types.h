@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "document/archive/archive_reader.h"
-
 namespace tl {
 
 struct FileType {

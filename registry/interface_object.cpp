@@ -1,5 +1,8 @@
 #include "registry/interface_object.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace tl {
 
 void InterfaceObject::Normalise() {
@@ -27,6 +30,13 @@ InterfaceObject BarePlug(int32_t direction, int32_t datatype, std::string name, 
     d.help = std::move(help);
     d.Normalise();
     return d;
+}
+
+void InterfaceList::Add(int32_t index, InterfaceObject description) {
+    if (index != int32_t(items_.size()))
+        throw std::logic_error("plug \"" + description.name + "\" is listed at position " +
+                               std::to_string(items_.size()) + " but named as plug " + std::to_string(index));
+    items_.push_back(std::move(description));
 }
 
 }  // namespace tl

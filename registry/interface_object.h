@@ -68,7 +68,29 @@ struct InterfaceObject {
     void Normalise();
 };
 
-using InterfaceList = std::vector<InterfaceObject>;
+// A module's plug descriptions in plug order. Modules name their plugs with an
+// enum and add each description under its enum value, so the enum and the
+// list cannot drift apart: an index that is not the list's length is a
+// programming error (std::logic_error naming the plug), raised whenever the
+// list is made, first when the registry is built.
+class InterfaceList {
+public:
+    // Construction: appends the description of plug `index`.
+    void Add(int32_t index, InterfaceObject description);
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const InterfaceObject& operator[](size_t i) const { return items_[i]; }
+    InterfaceObject& operator[](size_t i) { return items_[i]; }
+    const InterfaceObject& back() const { return items_.back(); }
+    std::vector<InterfaceObject>::const_iterator begin() const { return items_.begin(); }
+    std::vector<InterfaceObject>::const_iterator end() const { return items_.end(); }
+    std::vector<InterfaceObject>::iterator begin() { return items_.begin(); }
+    std::vector<InterfaceObject>::iterator end() { return items_.end(); }
+
+private:
+    std::vector<InterfaceObject> items_;
+};
 
 // Audio (DT_FSAMPLE) plug. buffer_target is the module's float* member that
 // receives the plug's buffer when the module opens; null if the module reads

@@ -3,15 +3,12 @@
 // statics would silently lose module types.
 //
 // To add a family: declare its function below and call it from
-// RegisterModuleFamilies in module_families.cpp.
+// RegisterModuleFamilies in shell/module_library.cpp.
 #pragma once
 
 namespace tl {
 
 class ModuleRegistry;
-
-// Calls every family's registration function. Run once per registry.
-void RegisterModuleFamilies(ModuleRegistry& registry);
 
 // "Float Adder", "MIDI Adder2" / "MIDI Adder(obsolete)", "IO Mod".
 void RegisterSpineModules(ModuleRegistry& registry);
@@ -28,7 +25,7 @@ void RegisterMixingModules(ModuleRegistry& registry);
 void RegisterEnvelopeModules(ModuleRegistry& registry);
 // "Midi to CV", "VoiceMonitor", "Voice Combiner" (engine/polyphony/polyphony_modules.cpp).
 void RegisterPolyphonyModules(ModuleRegistry& registry);
-// "Slider", "Patch Select", "Control Plugs" (dsp/controls/controls_modules.cpp).
+// "Slider", "Patch Select", "Control Plugs" (engine/controls/controls_modules.cpp).
 void RegisterControlModules(ModuleRegistry& registry);
 
 // "MIDI Automator" (engine/midi/midi_modules.cpp).

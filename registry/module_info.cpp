@@ -2,18 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/ug_base.h"
-
 namespace tl {
 
 std::string Module_Info::GetId() const { return "BI" + std::to_string(id); }
-
-std::unique_ptr<ug_base> Module_Info::CreateModule() const {
-    if (create_module) return create_module();
-    if (IsPanelOnly()) return nullptr;
-    throw std::runtime_error("Module type \"" + name + "\" (" + GetId() + ") has no engine module yet (" +
-                             engine_class + " is not built)");
-}
 
 std::string Module_Info::GetName() const { return name_resource ? StringResource(name_resource) : name; }
 

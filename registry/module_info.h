@@ -44,11 +44,6 @@ public:
 
     // "BI<id>" for built-ins.
     virtual std::string GetId() const;
-    // A new engine module, or nullptr for types without one. Types whose
-    // engine class has not been registered throw std::runtime_error naming
-    // the type: a document that needs one cannot be played.
-    virtual std::unique_ptr<ug_base> CreateModule() const;
-
     // The name string resource if there is one, else name.
     std::string GetName() const;
     // The group string resource if there is one, else group_text.

@@ -5,9 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/ug_base.h"
+#include "document/archive/archive_reader.h"
 #include "registry/builtin_modules.h"
-#include "registry/module_families.h"
 
 namespace tl {
 
@@ -62,13 +61,6 @@ ModuleRegistry::ModuleRegistry(std::string folder, std::string library_name) : f
     file_types_ = BuiltInFileTypes(files_folder);
 }
 
-std::unique_ptr<ModuleRegistry> ModuleRegistry::CreateWithBuiltIns(std::string folder, std::string library_name) {
-    auto registry = std::make_unique<ModuleRegistry>(std::move(folder), std::move(library_name));
-    RegisterModuleFamilies(*registry);
-    registry->FillDescriptions();
-    return registry;
-}
-
 void ModuleRegistry::RegisterEngineClass(std::string_view engine_class, ModuleFactory factory) {
     bool found = false;
     for (auto& e : entries_) {
@@ -84,17 +76,11 @@ void ModuleRegistry::SetDocumentFactory(int32_t id, DocumentObjectFactory factor
     entries_[size_t(id)]->create_document_object = factory;
 }
 
-void ModuleRegistry::FillDescriptions() {
+void ModuleRegistry::FillDescriptions(Describer describe) {
     for (auto& e : entries_) {
-        e->descriptions.clear();
+        e->descriptions = InterfaceList();
         if (!e->create_module) continue;
-        std::unique_ptr<ug_base> module = e->create_module();
-        module->ListInterface(e->descriptions);
-        // The member addresses belong to the temporary module.
-        for (InterfaceObject& d : e->descriptions) {
-            d.value_address = nullptr;
-            d.buffer_pointer_target = nullptr;
-        }
+        describe(e->create_module, e->descriptions);
     }
 }
 
@@ -118,14 +104,6 @@ int32_t ModuleRegistry::FindIdByName(std::string_view name) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if ((*it)->name == name) return (*it)->id;
     return -1;
-}
-
-std::unique_ptr<ug_base> ModuleRegistry::CreateModuleByName(std::string_view name) const {
-    const Module_Info* info = Entry(FindIdByName(name));
-    if (!info) return nullptr;
-    std::unique_ptr<ug_base> module = info->CreateModule();
-    if (module) module->CreatePlugs();
-    return module;
 }
 
 const FileType& ModuleRegistry::FileTypeFor(std::string_view extension) const {
@@ -163,9 +141,9 @@ std::unique_ptr<ModuleRegistry> g_registry;
 int g_registry_users = 0;
 }  // namespace
 
-ModuleRegistry& AcquireRegistry(const std::string& folder, const std::string& library_name) {
+ModuleRegistry& AcquireRegistry(const std::string& folder, const std::string& library_name, RegistryBuilder build) {
     std::lock_guard lock(g_registry_mutex);
-    if (!g_registry) g_registry = ModuleRegistry::CreateWithBuiltIns(folder, library_name);
+    if (!g_registry) g_registry = build(folder, library_name);
     ++g_registry_users;
     return *g_registry;
 }

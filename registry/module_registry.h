@@ -7,6 +7,11 @@
 // ListInterface. A type whose engine class is not registered keeps no factory
 // and no descriptions, and creating it fails with a message naming it.
 //
+// Bridges to higher layers, by function pointer only (the registry never
+// includes them): module families register their factories here, the
+// engine's describer lists a class's plugs and calls the factories
+// (engine/module_factory.h).
+//
 // Threads: built, looked up and released on the UI/control thread (or during
 // engine construction); the audio thread never touches it.
 #pragma once
@@ -23,6 +28,10 @@
 
 namespace tl {
 
+namespace archive {
+class ByteSource;
+}
+
 class ModuleRegistry {
 public:
     // folder: the folder files resolve against, ending in a separator
@@ -30,17 +39,16 @@ public:
     // extension ("Bass"). The file types' folders become folder + library_name
     // + the folder's separator.
     ModuleRegistry(std::string folder, std::string library_name);
-    // A registry with the built-in rows and every module family registered.
-    static std::unique_ptr<ModuleRegistry> CreateWithBuiltIns(std::string folder, std::string library_name);
-
     // Registration (while building). Fills every built-in row whose engine
     // class is engine_class; a class that no row names is a programming
     // error (std::logic_error).
     void RegisterEngineClass(std::string_view engine_class, ModuleFactory factory);
     // Document side: the factory of the type with this index.
     void SetDocumentFactory(int32_t id, DocumentObjectFactory factory);
-    // Lists the plug descriptions of every type with an engine class.
-    void FillDescriptions();
+    // Lists the plug descriptions of every type with an engine class through
+    // the engine's describer (engine/module_factory.h).
+    using Describer = void (*)(ModuleFactory factory, InterfaceList& list);
+    void FillDescriptions(Describer describe);
     // Appends a type supplied by an external module library; returns its id.
     int32_t Append(std::unique_ptr<Module_Info> info);
 
@@ -51,10 +59,6 @@ public:
     const Module_Info* FindById(std::string_view id) const;
     // Exact, case-sensitive name; the last entry of that name wins; -1 if none.
     int32_t FindIdByName(std::string_view name) const;
-    // FindIdByName, CreateModule, CreatePlugs. nullptr if the name is unknown
-    // or the type has no engine module; throws like Module_Info::CreateModule
-    // when its class is missing.
-    std::unique_ptr<ug_base> CreateModuleByName(std::string_view name) const;
 
     // File services.
     const std::vector<FileType>& FileTypes() const { return file_types_; }
@@ -76,10 +80,13 @@ private:
     const EmbeddedFiles* embedded_files_ = nullptr;
 };
 
-// The process-wide registry: created by the first acquirer, counted, destroyed
-// when the count returns to zero. The arguments of later acquisitions are
-// ignored. UI/control thread.
-ModuleRegistry& AcquireRegistry(const std::string& folder, const std::string& library_name);
+// Makes a complete registry (the plug-in's module library supplies it).
+using RegistryBuilder = std::unique_ptr<ModuleRegistry> (*)(std::string folder, std::string library_name);
+
+// The process-wide registry: created by build for the first acquirer,
+// counted, destroyed when the count returns to zero. The arguments of later
+// acquisitions are ignored. UI/control thread.
+ModuleRegistry& AcquireRegistry(const std::string& folder, const std::string& library_name, RegistryBuilder build);
 void ReleaseRegistry();
 // The process-wide registry, or nullptr when none is acquired.
 ModuleRegistry* CurrentRegistry();

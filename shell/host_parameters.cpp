@@ -4,8 +4,8 @@
 
 #include "document/model/container.h"
 #include "document/model/parameter_order.h"
-#include "dsp/controls/ug_control.h"
-#include "dsp/controls/ug_patch_sel.h"
+#include "engine/controls/ug_control.h"
+#include "engine/controls/ug_patch_sel.h"
 #include "engine/construction/sound_engine.h"
 #include "engine/tl_audio_master.h"
 #include "shell/tl_vst.h"
@@ -18,11 +18,16 @@ namespace {
 // range is the same value: only a real change is reported to the host.
 bool SameValue(float a, float b) { return std::fabs(a - b) <= 1e-6f; }
 
-// Notification codes a control's engine object understands.
-enum : int32_t {
-    kEngineLoadSmooth = 1,  // the current value changed: glide to it
-    kEngineLoadAtOnce = 2,  // a program switch: jump to it
-};
+// A control's stored number for a program; false for text values.
+bool StoredNumber(const doc::CControl& c, int32_t program, double& value) {
+    if (program < 0 || program >= c.program_count()) return false;
+    switch (c.value_type()) {
+    case doc::CControl::kInteger: value = double(c.int_value(program)); return true;
+    case doc::CControl::kDouble:
+    case doc::CControl::kFloatOrInteger: value = c.double_value(program); return true;
+    default: return false;
+    }
+}
 
 }  // namespace
 
@@ -47,15 +52,40 @@ void param_info::OnNotify(doc::generic_parameter* source, int32_t code, int32_t 
     }
     if (code != doc::kNotifyValueChanged) return;
 
-    // The document changed: the engine reads the new value on its thread.
-    if (engine && table_.engine() && !table_.taking_engine_changes())
-        table_.engine()->master().PostUiNotify(engine, argument == 1 ? kEngineLoadAtOnce : kEngineLoadSmooth, 0);
+    // The document changed: the engine's copy takes the new value, and the
+    // audio thread loads it on its own thread.
+    if (engine && table_.engine() && !table_.taking_engine_changes()) {
+        const int32_t program = parameter->CurrentIndex();
+        double stored;
+        if (StoredNumber(*parameter, program, stored)) engine->StoreProgramValue(program, stored);
+        table_.engine()->master().PostUiNotify(
+            engine, argument == 1 ? ug_control::kNotifyValueLoaded : ug_control::kNotifyValueEdited, program);
+    }
 
     const float now = parameter->GetNormalised();
     if (SameValue(now, value.load())) return;
     value.store(now);
     if (argument == 1 || busy || !parameter->automatable()) return;
-    table_.effect().setParameterAutomated(index, now);
+    table_.QueueAutomation(index, now);
+}
+
+// --- HostParameterTable::DocumentLock --------------------------------------------
+
+HostParameterTable::DocumentLock::DocumentLock(HostParameterTable& table) : table_(table) {
+    table_.mutex_.lock();
+    ++table_.lock_depth_;
+}
+
+HostParameterTable::DocumentLock::~DocumentLock() {
+    std::vector<std::pair<int32_t, float>> automation;
+    if (--table_.lock_depth_ == 0) automation.swap(table_.pending_automation_);
+    table_.mutex_.unlock();
+    for (const auto& [index, value] : automation) table_.effect_.setParameterAutomated(index, value);
+}
+
+void HostParameterTable::QueueAutomation(int32_t index, float value) {
+    DocumentLock lock(*this);  // sent when the outermost hold ends
+    if (!host_change_) pending_automation_.emplace_back(index, value);
 }
 
 // --- HostParameterTable ------------------------------------------------------
@@ -91,7 +121,7 @@ void HostParameterTable::Set(int32_t index, float value) {
     // The echo of our own automation (the kit passes it back through
     // setParameter) stops here, before the lock.
     if (!p || p->value.load() == value) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    DocumentLock lock(*this);
     if (p->value.load() == value) return;
     p->value.store(value);
     if (engine_) {
@@ -119,6 +149,16 @@ void HostParameterTable::AttachEngine(SoundEngine& engine) {
     }
 }
 
+void HostParameterTable::CopyValuesToEngine() {
+    if (!engine_) return;
+    for (auto& p : parameters_) {
+        if (!p->engine || !p->parameter) continue;
+        double stored;
+        for (int32_t program = 0; program < p->engine->StoredProgramCount(); ++program)
+            if (StoredNumber(*p->parameter, program, stored)) p->engine->StoreProgramValue(program, stored);
+    }
+}
+
 void HostParameterTable::DetachEngine() {
     if (!engine_) return;
     engine_ = nullptr;
@@ -140,6 +180,7 @@ void HostParameterTable::ApplyDirty() {
 }
 
 void HostParameterTable::TakeEngineChanges() {
+    DocumentLock lock(*this);
     if (!engine_ || !patch_) return;
     doc::CContainer& patch = *patch_;
     taking_engine_changes_ = true;

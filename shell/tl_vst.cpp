@@ -58,6 +58,7 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
     *failed = false;
     RouteMessagesTo(host, getAeffect());
     app_.SetEffect(this);
+    incoming_.resize(size_t(kIncomingCapacity));
     outgoing_records_.resize(size_t(kOutgoingCapacity));
     outgoing_list_.assign(size_t(kOutgoingCapacity) + 2, nullptr);
 
@@ -81,8 +82,8 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
     parameters_.Build(*patch_);
     setNumParams(parameters_.size());
     programsAreChunks(true);
-    setNumInputs(CountPatchPlugs(doc::kDirIn, doc::kTypeAudio));
-    setNumOutputs(CountPatchPlugs(doc::kDirOut, doc::kTypeAudio));
+    setNumInputs(CountPatchPlugs(DR_IN, DT_FSAMPLE));
+    setNumOutputs(CountPatchPlugs(DR_OUT, DT_FSAMPLE));
     canMono(document.header.can_mono);
     canProcessReplacing(true);
     hasVu(false);
@@ -116,18 +117,37 @@ void TlVst::Enter(float** inputs, float** outputs, int32_t frames, bool replacin
     if (resumed_.load()) {
         replacing_ = replacing;
         RunBlock(inputs, outputs, frames);
+    } else {
+        incoming_count_ = 0;  // MIDI for a block that does not run is gone with it
     }
     in_process_.store(false);
 }
 
 int32_t TlVst::processEvents(vst2::VstEvents* events) {
-    pending_events_ = events;
+    if (!events) return 1;
+    int64_t dropped = 0;
+    for (int32_t i = 0; i < events->numEvents; ++i) {
+        const vst2::VstEvent* e = events->events[i];
+        if (!e || e->type != vst2::kVstMidiType) continue;
+        if (incoming_count_ >= kIncomingCapacity) {
+            ++dropped;
+            continue;
+        }
+        const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(e);
+        incoming_[size_t(incoming_count_++)] = {
+            std::max(midi->deltaFrames, 0), uint32_t(uint8_t(midi->midiData[0])) |
+                                                uint32_t(uint8_t(midi->midiData[1])) << 8 |
+                                                uint32_t(uint8_t(midi->midiData[2])) << 16};
+    }
+    if (dropped > 0 && dropped_midi_events_.fetch_add(dropped) == 0)
+        if (TlAudioMaster* master = app_.audio_master())
+            master->ReportError("Too many MIDI events in one block: some were dropped");
     return 1;
 }
 
 void TlVst::RunBlock(float** inputs, float** outputs, int32_t frames) {
-    vst2::VstEvents* events = pending_events_;
-    pending_events_ = nullptr;
+    const int32_t incoming = incoming_count_;
+    incoming_count_ = 0;
     if (frames <= 0) return;
     TlAudioMaster* master = app_.audio_master();
     if (!master || !engine_out_) {
@@ -140,19 +160,11 @@ void TlVst::RunBlock(float** inputs, float** outputs, int32_t frames) {
     engine_out_->SetHostPointers(outputs, getAeffect()->numOutputs, replacing_);
     if (engine_in_) {
         engine_in_->SetHostPointers(inputs, getAeffect()->numInputs);
-        if (events) {
+        if (incoming > 0) {
             const SampleTime block_start = master->SampleClock();
             UMidiBuffer* ring = engine_in_->MidiRing();
-            for (int32_t i = 0; i < events->numEvents; ++i) {
-                const vst2::VstEvent* e = events->events[i];
-                if (!e || e->type != vst2::kVstMidiType) continue;
-                const auto* midi = reinterpret_cast<const vst2::VstMidiEvent*>(e);
-                const int32_t offset = std::max(midi->deltaFrames, 0);
-                const uint32_t packed = uint32_t(uint8_t(midi->midiData[0])) |
-                                        uint32_t(uint8_t(midi->midiData[1])) << 8 |
-                                        uint32_t(uint8_t(midi->midiData[2])) << 16;
-                ring->Write(block_start + SampleTime(offset), packed);
-            }
+            for (int32_t i = 0; i < incoming; ++i)
+                ring->Write(block_start + SampleTime(incoming_[size_t(i)].delta_frames), incoming_[size_t(i)].packed);
             engine_in_->WakeMidiReceivers();
         }
     }
@@ -205,8 +217,8 @@ void TlVst::WaitForBlockEnd() {
 void TlVst::suspend() {
     resumed_.store(false);
     WaitForBlockEnd();
+    auto lock = parameters_.LockDocument();
     parameters_.TakeEngineChanges();
-    auto lock = parameters_.LockForEngineChange();
     parameters_.DetachEngine();
     app_.StopSound();
 }
@@ -215,10 +227,9 @@ void TlVst::resume() {
     resumed_.store(false);
     WaitForBlockEnd();
     app_.SetSampleRate(getSampleRate());
-    pending_events_ = nullptr;
-    if (CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0) wantEvents(1);
+    if (CountPatchPlugs(DR_IN, DT_MIDI) > 0) wantEvents(1);
     {
-        auto lock = parameters_.LockForEngineChange();
+        auto lock = parameters_.LockDocument();
         parameters_.DetachEngine();
         if (app_.StartSound(getBlockSize())) parameters_.AttachEngine(*app_.engine());
     }
@@ -276,17 +287,22 @@ bool TlVst::getProductString(char* text) {
 
 int32_t TlVst::canDo(char* text) {
     if (std::strcmp(text, "receiveVstMidiEvent") == 0)
-        return CountPatchPlugs(doc::kDirIn, doc::kTypeMidi) > 0 ? 1 : -1;
+        return CountPatchPlugs(DR_IN, DT_MIDI) > 0 ? 1 : -1;
     if (std::strcmp(text, "sendVstMidiEvent") == 0)
-        return CountPatchPlugs(doc::kDirOut, doc::kTypeMidi) > 0 ? 1 : -1;
+        return CountPatchPlugs(DR_OUT, DT_MIDI) > 0 ? 1 : -1;
     return 0;
 }
 
 int32_t TlVst::fxIdle() {
     // Without an open editor window nobody else drains the queues.
     if (!getEditor() || !getEditor()->isOpen()) {
-        parameters_.TakeEngineChanges();
-        app_.IdleWork();
+        std::vector<std::string> texts;
+        {
+            auto lock = parameters_.LockDocument();
+            parameters_.TakeEngineChanges();
+            texts = app_.IdleWork();
+        }
+        CTonelatheAppBase::ShowMessages(texts);
     }
     return 1;
 }
@@ -298,21 +314,25 @@ void TlVst::setParameter(int32_t index, float value) { parameters_.Set(index, va
 float TlVst::getParameter(int32_t index) { return parameters_.Get(index); }
 
 void TlVst::getParameterLabel(int32_t index, char* label) {
+    auto lock = parameters_.LockDocument();
     const param_info* p = parameters_.at(index);
     CopyText(label, p && p->parameter ? p->parameter->UnitLabel() : std::string(), kParameterTextCapacity);
 }
 
 void TlVst::getParameterDisplay(int32_t index, char* text) {
+    auto lock = parameters_.LockDocument();
     const param_info* p = parameters_.at(index);
     CopyText(text, p && p->parameter ? p->parameter->DisplayText() : std::string(), kParameterTextCapacity);
 }
 
 void TlVst::getParameterName(int32_t index, char* text) {
+    auto lock = parameters_.LockDocument();
     const param_info* p = parameters_.at(index);
     CopyText(text, p && p->parameter ? p->parameter->name() : std::string(), kParameterTextCapacity);
 }
 
 bool TlVst::canParameterBeAutomated(int32_t index) {
+    auto lock = parameters_.LockDocument();
     const param_info* p = parameters_.at(index);
     return p && p->parameter && p->parameter->automatable();
 }
@@ -321,15 +341,18 @@ bool TlVst::canParameterBeAutomated(int32_t index) {
 
 void TlVst::setProgram(int32_t program) {
     if (!patch_ || program < 0 || program >= getAeffect()->numPrograms) return;
+    auto lock = parameters_.LockDocument();
     AudioEffectX::setProgram(program);
     patch_->SetCurrentProgram(program);
 }
 
 void TlVst::setProgramName(char* name) {
+    auto lock = parameters_.LockDocument();
     if (patch_) patch_->RenameCurrentProgram(std::string(name, std::find(name, name + kProgramNameCapacity - 1, '\0')));
 }
 
 void TlVst::getProgramName(char* name) {
+    auto lock = parameters_.LockDocument();
     CopyText(name, patch_ ? patch_->program_name(patch_->current_program()) : std::string(), kProgramNameCapacity);
 }
 
@@ -338,27 +361,36 @@ bool TlVst::getProgramNameIndexed(int32_t, int32_t index, char* text) {
         *text = '\0';
         return false;
     }
+    auto lock = parameters_.LockDocument();
     CopyText(text, patch_->program_name(index), kProgramNameCapacity);
     return true;
 }
 
 bool TlVst::copyProgram(int32_t destination) {
     if (!patch_ || destination < 0 || destination >= doc::kProgramCount) return false;
+    auto lock = parameters_.LockDocument();
     patch_->CopyCurrentProgram(destination, destination);
+    parameters_.CopyValuesToEngine();
     return true;
 }
 
 int32_t TlVst::getChunk(void** data, bool is_preset) {
     if (!patch_) return 0;
+    auto lock = parameters_.LockDocument();
     chunk_ = doc::WriteStateChunk(*patch_, parameters_.Controls(), is_preset);
     *data = chunk_.data();
     return int32_t(chunk_.size());
 }
 
 int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
+    auto lock = parameters_.LockDocument();
+    // The host's own state: nothing it changes is reported back to it.
+    parameters_.SetHostChangeInProgress(true);
     if (patch_ && data && size > 0)
         doc::ReadStateChunk(*patch_, parameters_.Controls(), static_cast<const uint8_t*>(data), size_t(size),
                             is_preset);
+    parameters_.SetHostChangeInProgress(false);
+    parameters_.CopyValuesToEngine();
     return 0;
 }
 
@@ -377,11 +409,35 @@ int32_t TlVst::DrawPanel(vst2::TonelathePanelSnapshot* snapshot) {
     snapshot->height = size.y;
     if (snapshot->pixels == nullptr) return 1;
     if (snapshot->stride < size.x) return 0;
+    // Host threads may write parameters meanwhile: the panel reads the document under their lock.
+    auto lock = parameters_.LockDocument();
     return editor::RenderPanel(*document, {snapshot->pixels, size.x, size.y, snapshot->stride}) ? 1 : 0;
 }
 
-const vst2::VstTimeInfo* TlVst::HostTimeInfo(int32_t flags) {
-    return reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));
+// The engine's transport flags are the host record's bits, so they pass
+// unchanged both ways.
+static_assert(kTransportPlaying == vst2::kVstTransportPlaying && kTimePpqPosValid == vst2::kVstPpqPosValid &&
+              kTimeTempoValid == vst2::kVstTempoValid && kTimeBarsValid == vst2::kVstBarsValid &&
+              kTimeSigValid == vst2::kVstTimeSigValid && kTimeClockValid == vst2::kVstClockValid);
+
+const Transport* TlVst::HostTransport(int32_t flags) {
+    const auto* host = reinterpret_cast<const vst2::VstTimeInfo*>(CallHost(vst2::audioMasterGetTime, 0, flags));
+    if (!host) return nullptr;
+    transport_.sample_pos = host->samplePos;
+    transport_.sample_rate = host->sampleRate;
+    transport_.nano_seconds = host->nanoSeconds;
+    transport_.ppq_pos = host->ppqPos;
+    transport_.tempo = host->tempo;
+    transport_.bar_start_pos = host->barStartPos;
+    transport_.cycle_start_pos = host->cycleStartPos;
+    transport_.cycle_end_pos = host->cycleEndPos;
+    transport_.time_sig_numerator = host->timeSigNumerator;
+    transport_.time_sig_denominator = host->timeSigDenominator;
+    transport_.smpte_offset = host->smpteOffset;
+    transport_.smpte_frame_rate = host->smpteFrameRate;
+    transport_.samples_to_next_clock = host->samplesToNextClock;
+    transport_.flags = host->flags;
+    return &transport_;
 }
 
 int32_t TlVst::CountPatchPlugs(int32_t direction, int32_t datatype) const {
@@ -395,7 +451,7 @@ int32_t TlVst::CountPatchPlugs(int32_t direction, int32_t datatype) const {
 doc::CPlug2* TlVst::PatchAudioOutput(int32_t index) const {
     if (!patch_ || index < 0) return nullptr;
     for (const auto& plug : patch_->plugs())
-        if (!plug->is_spare() && plug->direction() == doc::kDirOut && plug->datatype() == doc::kTypeAudio &&
+        if (!plug->is_spare() && plug->direction() == DR_OUT && plug->datatype() == DT_FSAMPLE &&
             index-- == 0)
             return plug.get();
     return nullptr;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/transport.h"
 #include "engine/hostio/host_audio_port.h"
 #include "shell/host_parameters.h"
 #include "shell/tonelathe_app.h"
@@ -25,6 +26,9 @@ public:
     // The MIDI a block can hand the host: the engine's MIDI rings never hold
     // more unread events than this.
     static constexpr int32_t kOutgoingCapacity = 400;
+    // Incoming MIDI kept between processEvents and the next block; what does
+    // not fit is dropped and counted.
+    static constexpr int32_t kIncomingCapacity = 1024;
 
     // Loads the document the library at library_path carries. *failed is set
     // (after a message) when there is none or it cannot be played; the effect
@@ -35,7 +39,13 @@ public:
     // Audio thread.
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
     void process(float** inputs, float** outputs, int32_t frames) override;
+    // Copies the list's MIDI events (the host may free the list when the
+    // call returns) and appends them to what earlier calls in this block
+    // delivered.
     int32_t processEvents(vst2::VstEvents* events) override;
+    // Any thread: incoming MIDI events dropped because the block's buffer
+    // was full.
+    int64_t dropped_midi_events() const { return dropped_midi_events_.load(); }
 
     // UI thread.
     void setSampleRate(float rate) override;
@@ -78,7 +88,7 @@ public:
     void DetachOutput(ug_vst_out* module) override;
 
     // Audio thread: the host's transport for the engine.
-    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags);
+    const Transport* HostTransport(int32_t flags);
 
     CTonelatheAppVST& application() { return app_; }
     bool resumed() const { return resumed_.load(); }
@@ -103,7 +113,15 @@ private:
     HostParameterTable parameters_{*this};
     doc::CContainer* patch_ = nullptr;
     std::vector<uint8_t> chunk_;  // what the last getChunk handed out
-    vst2::VstEvents* pending_events_ = nullptr;
+    Transport transport_;         // audio thread: the host's last answer, converted
+    // Audio thread: MIDI delivered for the next block, allocated once.
+    struct IncomingMidi {
+        int32_t delta_frames;
+        uint32_t packed;  // status in bits 0-7
+    };
+    std::vector<IncomingMidi> incoming_;
+    int32_t incoming_count_ = 0;
+    std::atomic<int64_t> dropped_midi_events_{0};
     std::atomic<bool> resumed_{false};
     std::atomic<bool> in_process_{false};
     bool replacing_ = true;

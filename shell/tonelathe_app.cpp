@@ -1,4 +1,5 @@
 #include "shell/tonelathe_app.h"
+#include "shell/module_library.h"
 
 #include <vector>
 
@@ -33,18 +34,22 @@ std::filesystem::path DataFileFor(const std::filesystem::path& library_path) {
 
 // --- Shared application state ----------------------------------------------
 
-void CTonelatheAppBase::IdleWork() {
+std::vector<std::string> CTonelatheAppBase::IdleWork() {
     refresh_queue_.Drain();
     Refresh();
+    std::vector<std::string> texts;
+    texts.swap(taken_messages_);
+    return texts;
+}
+
+void CTonelatheAppBase::ShowMessages(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) Show(t);
 }
 
 void CTonelatheAppBase::Refresh() {
     if (!engine_) return;
-    // Taken first, shown after: showing may wait for the user.
-    std::vector<std::string> texts;
     std::string text;
-    while (engine_->master().TakeMessage(text)) texts.push_back(text);
-    for (const std::string& t : texts) Show(t);
+    while (engine_->master().TakeMessage(text)) taken_messages_.push_back(text);
 }
 
 // --- Plug-in application -----------------------------------------------------
@@ -61,7 +66,7 @@ bool CTonelatheAppVST::InitInstance(const std::filesystem::path& library_path) {
     if (!registry_acquired_) {
         std::string folder = library_path.parent_path().string();
         if (!folder.empty()) folder += std::filesystem::path::preferred_separator;
-        AcquireRegistry(folder, library_stem_);
+        AcquireRegistry(folder, library_stem_, &CreateModuleRegistry);
         registry_acquired_ = true;
     }
     return LoadDocument(library_path);
@@ -132,14 +137,14 @@ void CTonelatheAppVST::AddHostIoModules() {
     for (doc::CPlug2* plug : plugs) {
         const int32_t direction = plug->direction();
         const int32_t datatype = plug->datatype();
-        if (datatype == doc::kTypeAudio) {
+        if (datatype == DT_FSAMPLE) {
             // The spare of "Audio" is always the module's last plug; wiring it
             // makes a new spare, so every patch plug gets its own channel.
-            doc::CUG* io = direction == doc::kDirOut ? output : direction == doc::kDirIn ? input : nullptr;
+            doc::CUG* io = direction == DR_OUT ? output : direction == DR_IN ? input : nullptr;
             if (io) doc::Connect(*plug, *io->plugs().back());
-        } else if (datatype == doc::kTypeMidi) {
-            doc::CPlug2* io = direction == doc::kDirOut  ? output->FindPlug("MIDI In")
-                              : direction == doc::kDirIn ? input->FindPlug("MIDI Out")
+        } else if (datatype == DT_MIDI) {
+            doc::CPlug2* io = direction == DR_OUT  ? output->FindPlug("MIDI In")
+                              : direction == DR_IN ? input->FindPlug("MIDI Out")
                                                          : nullptr;
             if (io) doc::Connect(*plug, *io);
         }
@@ -179,8 +184,8 @@ void CTonelatheAppVST::ApplyDirtyParameters() {
     if (effect_) effect_->ApplyDirtyParameters();
 }
 
-const vst2::VstTimeInfo* CTonelatheAppVST::HostTimeInfo(int32_t flags) {
-    return effect_ ? effect_->HostTimeInfo(flags) : nullptr;
+const Transport* CTonelatheAppVST::HostTransport(int32_t flags) {
+    return effect_ ? effect_->HostTransport(flags) : nullptr;
 }
 
 }  // namespace tl::shell

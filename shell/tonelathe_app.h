@@ -4,13 +4,14 @@
 // the audio thread to the user-interface thread (refresh queue, messages).
 //
 // Threads: everything here runs on the host's user-interface thread except
-// ApplyDirtyParameters and HostTimeInfo (audio thread, called by the engine).
+// ApplyDirtyParameters and HostTransport (audio thread, called by the engine).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/model/document.h"
 #include "engine/construction/sound_engine.h"
@@ -29,9 +30,12 @@ public:
 
     // UI/control thread: an object to refresh at the next idle work.
     void QueueRefresh(Refreshable* object) { refresh_queue_.Queue(object); }
-    // UI thread: drains the refresh queue, then shows what the engine posted.
-    void IdleWork();
-    // UI thread: the application's own refresh shows the engine's messages.
+    // Host threads, under the effect's document lock: drains the refresh
+    // queue and takes what the engine posted, for ShowMessages after the
+    // lock is released (showing may wait for the user).
+    std::vector<std::string> IdleWork();
+    static void ShowMessages(const std::vector<std::string>& texts);
+    // The application's own refresh collects the engine's messages.
     void Refresh() override;
 
     // The running engine's master, or null while none runs.
@@ -40,6 +44,7 @@ public:
 
 protected:
     RefreshQueue refresh_queue_;
+    std::vector<std::string> taken_messages_;
     std::unique_ptr<SoundEngine> engine_;
 };
 
@@ -73,7 +78,7 @@ public:
 
     // Audio thread.
     void ApplyDirtyParameters() override;
-    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) override;
+    const Transport* HostTransport(int32_t flags) override;
 
     // The document's name for messages: the library's file name without
     // folder and extension.

@@ -17,17 +17,17 @@ std::string EnumList(const CPlug2& plug) {
 }
 
 bool IsOutputList(const CPlug2& plug) {
-    return plug.direction() == kDirOut && plug.datatype() == kTypeEnum && !plug.connections().empty();
+    return plug.direction() == DR_OUT && plug.datatype() == DT_ENUM && !plug.connections().empty();
 }
 
 // A new plug of the same kind as one made from this description.
 std::unique_ptr<CPlug2> PlugLike(const CPlug2& model) {
     std::unique_ptr<CPlug2> plug;
     const InterfaceObject* d = model.description();
-    int32_t direction = d ? d->direction : kDirUnknown;
-    if (direction == kDirContainerIo || dynamic_cast<const CPlugIO2*>(&model))
+    int32_t direction = d ? d->direction : DR_UNKNOWN;
+    if (direction == DR_CONTAINER_IO || dynamic_cast<const CPlugIO2*>(&model))
         plug = std::make_unique<CPlugIO2>();
-    else if (model.description_flags() & kPlugCopiesNames)
+    else if (model.description_flags() & IO_COPIES_NAMES)
         plug = std::make_unique<CPlugNameable>();
     else
         plug = std::make_unique<CPlug2>();
@@ -78,7 +78,7 @@ void AddConnectionToPlug(CPlug2& plug, CLine2& line) {
                 partner = static_cast<CPlugIO2*>(partner_module->AddPlug(std::make_unique<CPlugIO2>()));
             io->set_link(partner);
             partner->set_link(io);
-            if (other->direction() == kDirOut) {
+            if (other->direction() == DR_OUT) {
                 io->set_direction_word(CPlugIO2::kIn);
                 partner->set_direction_word(CPlugIO2::kOut);
             } else {
@@ -94,12 +94,12 @@ void AddConnectionToPlug(CPlug2& plug, CLine2& line) {
     if (plug.owner()) plug.owner()->OnConnectionAdded(plug, line);
     if (!first) return;
     int32_t flags = plug.description_flags();
-    if (flags & kPlugValueFromInput) plug.set_value(line.to()->value());
-    if (flags & kPlugAutoDuplicates) {
+    if (flags & IO_VALUE_FROM_DOCUMENT) plug.set_value(line.to()->value());
+    if (flags & IO_AUTO_DUPLICATE) {
         CPlugIO2* partner = io ? io->link() : nullptr;
         if (partner && !partner->connections().empty()) return;
         if (partner && partner->owner()) AddSpareLike(*partner);
-        if (flags & kPlugCopiesNames)
+        if (flags & IO_COPIES_NAMES)
             if (auto* nameable = dynamic_cast<CPlugNameable*>(&plug)) nameable->set_name(other->name());
         if (plug.owner()) AddSpareLike(plug);
     }
@@ -111,12 +111,12 @@ CLine2* Connect(CPlug2& a, CPlug2& b) {
     using namespace connect_messages;
     if (&a == &b) return nullptr;
     int32_t da = a.direction(), db = b.direction();
-    if (da == kDirUnknown || db == kDirUnknown) return nullptr;  // plugs of types the registry does not know
+    if (da == DR_UNKNOWN || db == DR_UNKNOWN) return nullptr;  // plugs of types the registry does not know
     if (da == db) return Refuse(kSameDirection), nullptr;
-    if (a.datatype() != b.datatype() && da != kDirContainerIo && db != kDirContainerIo)
+    if (a.datatype() != b.datatype() && da != DR_CONTAINER_IO && db != DR_CONTAINER_IO)
         return Refuse(kDifferentTypes), nullptr;
     for (const CPlug2* p : {&a, &b}) {
-        if (p->direction() == kDirIn && p->datatype() != kTypeMidi && p->datatype() != kTypeAudio &&
+        if (p->direction() == DR_IN && p->datatype() != DT_MIDI && p->datatype() != DT_FSAMPLE &&
             !p->connections().empty())
             return Refuse(kOneInputOnly), nullptr;
     }
@@ -133,7 +133,7 @@ CLine2* Connect(CPlug2& a, CPlug2& b) {
 
     CContainer* container = a.owner() ? a.owner()->parent() : nullptr;
     if (container == nullptr) return nullptr;  // a plug of the top container has nothing outside to meet
-    CPlug2* from = (da != kDirIn && db != kDirOut) ? &a : &b;
+    CPlug2* from = (da != DR_IN && db != DR_OUT) ? &a : &b;
     CPlug2* to = from == &a ? &b : &a;
     auto owned = std::make_unique<CLine2>(from, to);
     CLine2* line = owned.get();

@@ -89,10 +89,10 @@ int CControl::StoredIndex(int program) const {
 
 int32_t CControl::datatype() const {
     switch (value_type_) {
-        case kInteger: return kTypeEnum;
-        case kText: return kTypeText;
+        case kInteger: return DT_ENUM;
+        case kText: return DT_TEXT;
         case kDouble:
-        case kFloatOrInteger: return kTypeDouble;
+        case kFloatOrInteger: return DT_DOUBLE;
         default: return value_type_;
     }
 }
@@ -195,7 +195,7 @@ void Ctl_Slider::SetNormalised(float x) {
 }
 
 void CControl::OnConnectionAdded(CPlug2& plug, CLine2& line) {
-    if (line.from() != &plug || plug.connections().size() != 1 || plug.datatype() == kTypeMidi) return;
+    if (line.from() != &plug || plug.connections().size() != 1 || plug.datatype() == DT_MIDI) return;
     CPlug2* input_end = line.to();
     // The module plug behind any container walls the wire crosses.
     CPlug2* module_plug = input_end;

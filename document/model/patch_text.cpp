@@ -4,9 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 #include "document/model/connection.h"
 #include "document/model/module_classes.h"
@@ -234,13 +236,23 @@ private:
     size_t next_;
 };
 
+// Equal for runs: the same bits, so a NaN (equal to nothing) still ends its
+// run.
+template <class T>
+bool SameForRuns(const T& a, const T& b) {
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    else
+        return a == b;
+}
+
 // Runs of equal values written as value*count.
 template <class T, class F>
 std::string Runs(const std::vector<T>& values, F format) {
     std::string out;
     for (size_t i = 0; i < values.size();) {
-        size_t j = i;
-        while (j < values.size() && values[j] == values[i]) ++j;
+        size_t j = i + 1;
+        while (j < values.size() && SameForRuns(values[j], values[i])) ++j;
         if (!out.empty()) out += ' ';
         out += format(values[i]);
         if (j - i > 1) out += "*" + std::to_string(j - i);

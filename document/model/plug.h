@@ -8,6 +8,7 @@
 
 #include "document/archive/archive_reader.h"
 #include "document/archive/archive_writer.h"
+#include "registry/plug_types.h"
 
 namespace tl {
 struct InterfaceObject;
@@ -17,23 +18,6 @@ namespace tl::doc {
 
 class CUG;
 class CLine2;
-
-// Direction and datatype values as stored and as the registry gives them.
-enum PlugDirection : int32_t { kDirIn = 0, kDirOut = 1, kDirContainerIo = 2, kDirParameter = 3, kDirUnknown = -1 };
-enum PlugDatatype : int32_t {
-    kTypeEnum = 0,
-    kTypeText = 1,
-    kTypeMidi = 2,
-    kTypeDouble = 3,
-    kTypeBool = 4,
-    kTypeAudio = 5,
-    kTypeFloat = 6,
-    kTypeUnknown = -1
-};
-// Description flags the document acts on.
-inline constexpr int32_t kPlugCopiesNames = 0x4;
-inline constexpr int32_t kPlugAutoDuplicates = 0x8;
-inline constexpr int32_t kPlugValueFromInput = 0x20;
 
 class CPlug2 : public archive::Serializable {
 public:
@@ -123,8 +107,8 @@ public:
     void set_datatype(int32_t t) { datatype_ = t; }
 
 private:
-    int32_t direction_ = kDirIn;
-    int32_t datatype_ = kTypeAudio;
+    int32_t direction_ = DR_IN;
+    int32_t datatype_ = DT_FSAMPLE;
 };
 
 }  // namespace tl::doc

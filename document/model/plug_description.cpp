@@ -31,16 +31,16 @@ std::string CPlug2::name() const {
 
 int32_t CPlug2::direction() const {
     const InterfaceObject* d = description();
-    return d ? d->direction : kDirUnknown;
+    return d ? d->direction : DR_UNKNOWN;
 }
 
 int32_t CPlug2::datatype() const {
     const InterfaceObject* d = description();
-    return d ? d->datatype : kTypeUnknown;
+    return d ? d->datatype : DT_UNKNOWN;
 }
 
 bool CPlug2::is_spare() const {
-    if (!(description_flags() & kPlugAutoDuplicates) || !connections_.empty()) return false;
+    if (!(description_flags() & IO_AUTO_DUPLICATE) || !connections_.empty()) return false;
     auto* io = dynamic_cast<const CPlugIO2*>(this);
     return io == nullptr || io->link() == nullptr || io->link()->connections().empty();
 }

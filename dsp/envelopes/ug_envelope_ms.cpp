@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <limits>
 
-#include "document/model/container.h"
-#include "document/model/control.h"
 #include "engine/tl_audio_master.h"
 
 namespace tl {
 
 void ug_envelope_ms::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(nullptr, DR_IN, "Gate", "1", "", IO_AUTO_AUDIO_IN,
+    list.Add(kGate, AudioPlug(nullptr, DR_IN, "Gate", "1", "", IO_AUTO_AUDIO_IN,
                              "Triggers the Attack phase when greater then 0 V "));
-    list.push_back(AudioPlug(nullptr, DR_IN, "Overall Level", "10", "", IO_AUTO_AUDIO_IN,
+    list.Add(kOverallLevel, AudioPlug(nullptr, DR_IN, "Overall Level", "10", "", IO_AUTO_AUDIO_IN,
                              "Controls the overall output level.  Handy for adding Velocity sensitivity"));
-    list.push_back(AudioPlug(nullptr, DR_OUT, "Signal Out", "0"));
-    list.push_back(ValuePlug(&ignore_program_change_, DR_PARAMETER, DT_BOOL, "Ignore Program Change", "0", "", 0,
+    list.Add(kSignalOut, AudioPlug(nullptr, DR_OUT, "Signal Out", "0"));
+    list.Add(kIgnoreProgramChange, ValuePlug(&ignore_program_change_, DR_PARAMETER, DT_BOOL, "Ignore Program Change", "0", "", 0,
                              "Prevents this control responding to patch changes from 'Patch Select' module"));
 }
 
@@ -40,25 +38,16 @@ void ug_envelope_ms::SetSegmentTables(std::vector<dsp::EnvelopeSegments> program
 }
 
 const std::shared_ptr<const ug_envelope_ms::Tables>& ug_envelope_ms::SharedTables() {
-    if (!tables_) ReadTablesFromDocument();
+    if (!tables_) SetSegmentTables({dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints)}, 0);
     return tables_;
 }
 
-void ug_envelope_ms::ReadTablesFromDocument() {
-    // The engine builder points document_object at the document module.
-    const auto* control =
-        document_object ? dynamic_cast<const doc::Ctl_Env_Edit*>(static_cast<const doc::CUG*>(document_object))
-                        : nullptr;
+void ug_envelope_ms::TakeStoredValues(const StoredValues& values) {
+    if (values.texts.empty()) return;
     std::vector<dsp::EnvelopeSegments> programs;
-    int32_t program = 0;
-    if (control) {
-        const int32_t count = std::max(control->effective_program_count(), 1);
-        for (int32_t p = 0; p < count; ++p) programs.push_back(dsp::SegmentsFromPointsText(control->text_value(p)));
-        if (control->parent()) program = control->parent()->current_program();
-    } else {
-        programs.push_back(dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints));
-    }
-    SetSegmentTables(std::move(programs), program);
+    const size_t count = values.per_program ? values.texts.size() : 1;
+    for (size_t p = 0; p < count; ++p) programs.push_back(dsp::SegmentsFromPointsText(values.texts[p]));
+    SetSegmentTables(std::move(programs), values.per_program ? values.current_program : 0);
 }
 
 void ug_envelope_ms::LoadTable(int32_t program) {

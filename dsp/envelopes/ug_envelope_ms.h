@@ -24,9 +24,10 @@ public:
     std::unique_ptr<ug_base> Clone() override;
     // Construction: the tables to play, one per program (a single one serves
     // every program), and the program playing at start. Without this the
-    // tables come from the module's editor control in the document, or are
-    // the default points' table when there is none.
+    // default points' table plays.
     void SetSegmentTables(std::vector<dsp::EnvelopeSegments> programs, int32_t program);
+    // Construction: the editor's points texts, one per program.
+    void TakeStoredValues(const StoredValues& values) override;
 
     // Audio thread: program changes select the program's table.
     void HandleEvent(ug_event* e) override;
@@ -45,9 +46,8 @@ private:
         std::vector<dsp::EnvelopeSegments> programs;  // never empty, no empty table
     };
 
-    // Construction: the tables, read from the document on first use.
+    // Construction: the tables, the default ones if none were given.
     const std::shared_ptr<const Tables>& SharedTables();
-    void ReadTablesFromDocument();
     // Makes the program's table current and takes its sustain and end.
     void LoadTable(int32_t program);
     // Audio thread: another table replaces the current one mid-note.

@@ -25,6 +25,7 @@ protected:
 
 private:
     enum Plug { kSignal, kPitch, kOutput, kFreqScale };
+    static_assert(kSignal == kSignalInput);
 
     void InputChanged(const UPlug* plug, int32_t status) override;
     void SelectRoutine() override;

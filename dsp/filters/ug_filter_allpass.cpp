@@ -6,13 +6,13 @@
 namespace tl {
 
 void ug_filter_allpass::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE));
-    list.push_back(AudioPlug(&pitch_, DR_IN, "Pitch", "5", "", IO_AUTO_AUDIO_IN,
+    list.Add(kSignal, AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE));
+    list.Add(kPitch, AudioPlug(&pitch_, DR_IN, "Pitch", "5", "", IO_AUTO_AUDIO_IN,
                              "Controls the Filter's 'Cutoff'. 1 Volt per Octave"));
-    list.push_back(AudioPlug(&resonance_, DR_IN, "Resonance", "5", "", IO_AUTO_AUDIO_IN,
+    list.Add(kResonance, AudioPlug(&resonance_, DR_IN, "Resonance", "5", "", IO_AUTO_AUDIO_IN,
                              "Controls the rollover frequency band width"));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Output", "0"));
-    list.push_back(ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Output", "0"));
+    list.Add(kFreqScale, ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
                              "Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 

@@ -8,16 +8,16 @@
 namespace tl {
 
 void ug_filter_biquad::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE));
-    list.push_back(AudioPlug(&pitch_, DR_IN, "Pitch", "5", "", IO_AUTO_AUDIO_IN,
+    list.Add(kSignal, AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE));
+    list.Add(kPitch, AudioPlug(&pitch_, DR_IN, "Pitch", "5", "", IO_AUTO_AUDIO_IN,
                              "Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable"));
-    list.push_back(AudioPlug(&resonance_, DR_IN, "Resonance", "5", "", IO_AUTO_AUDIO_IN,
+    list.Add(kResonance, AudioPlug(&resonance_, DR_IN, "Resonance", "5", "", IO_AUTO_AUDIO_IN,
                              "Emphasises the Cutoff frequency"));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Output", "0"));
-    list.push_back(ValuePlug(&mode_, DR_IN, DT_ENUM, "Mode", "0", "4 Pole LP", 0x100, "Not used at present"));
-    list.push_back(AudioPlug(&boost_cut_, DR_IN, "Boost/Cut", "0", "10,-10,10,-10", 0x100 | IO_AUTO_AUDIO_IN,
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Output", "0"));
+    list.Add(kMode, ValuePlug(&mode_, DR_IN, DT_ENUM, "Mode", "0", "4 Pole LP", IO_HIDDEN, "Not used at present"));
+    list.Add(kBoostCut, AudioPlug(&boost_cut_, DR_IN, "Boost/Cut", "0", "10,-10,10,-10", IO_HIDDEN | IO_AUTO_AUDIO_IN,
                              "For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
-    list.push_back(ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
+    list.Add(kFreqScale, ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
                              "Switches between 1 Volt per Octave or 1 Volt per kHz response."));
 }
 

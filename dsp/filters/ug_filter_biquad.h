@@ -22,6 +22,7 @@ public:
 
 private:
     enum Plug { kSignal, kPitch, kResonance, kOutput, kMode, kBoostCut, kFreqScale };
+    static_assert(kSignal == kSignalInput);
 
     void InputChanged(const UPlug* plug, int32_t status) override;
     void SelectRoutine() override;

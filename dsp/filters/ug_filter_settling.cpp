@@ -29,7 +29,7 @@ void ug_filter_settling::ScheduleSettleCheck(SampleTime time) {
 void ug_filter_settling::SettleCheck() {
     ResetNonFinite();
     if (settle_idle_) return;
-    const UPlug* signal = GetPlug(0);
+    const UPlug* signal = GetPlug(kSignalInput);
     if (signal->status != ST_RUN && Converged(CurrentSample(signal))) {
         settle_idle_ = true;
         static_countdown = BlockSize();

@@ -18,6 +18,8 @@ public:
     void OnPlugStateChange(SampleTime time, Link* link, int32_t status) final;
 
 protected:
+    // Every settling filter lists its "Signal" input first.
+    static constexpr int32_t kSignalInput = 0;
     // Audio thread: recompute what the changed input affects.
     virtual void InputChanged(const UPlug* plug, int32_t status) = 0;
     // Audio thread: install the per-sample routine for the current statuses.

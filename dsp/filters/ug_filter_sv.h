@@ -22,6 +22,7 @@ public:
 
 private:
     enum Plug { kSignal, kPitch, kResonance, kLowPass, kHiPass, kBandPass, kBandReject, kFreqScale };
+    static_assert(kSignal == kSignalInput);
 
     void InputChanged(const UPlug* plug, int32_t status) override;
     void SelectRoutine() override;

@@ -12,8 +12,6 @@
 
 namespace tl {
 
-// "Float Adder" (ug_adder) lives here too but belongs to the engine's own
-// registration, since the engine inserts it itself.
 void RegisterMixingModules(ModuleRegistry& registry) {
     registry.RegisterEngineClass("ug_vca", &ug_vca::Create);
     registry.RegisterEngineClass("ug_pan", &ug_pan::Create);

@@ -7,12 +7,12 @@
 namespace tl {
 
 void ug_cross_fade::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&input_a_, DR_IN, "Input A", "0", "", IO_NOT_POLY_SENSITIVE));
-    list.push_back(AudioPlug(&input_b_, DR_IN, "Input B", "0", "", IO_NOT_POLY_SENSITIVE));
-    list.push_back(AudioPlug(&mix_, DR_IN, "Mix", "0", "5,-5,5,-5", IO_AUTO_AUDIO_IN,
+    list.Add(kInputA, AudioPlug(&input_a_, DR_IN, "Input A", "0", "", IO_NOT_POLY_SENSITIVE));
+    list.Add(kInputB, AudioPlug(&input_b_, DR_IN, "Input B", "0", "", IO_NOT_POLY_SENSITIVE));
+    list.Add(kMix, AudioPlug(&mix_, DR_IN, "Mix", "0", "5,-5,5,-5", IO_AUTO_AUDIO_IN,
                              "Varies the mix from +5V - Input A, to -5V - Input B"));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Signal Out", "5"));
-    list.push_back(ValuePlug(&fade_law_, DR_PARAMETER, DT_ENUM, "Fade Law", "1",
+    list.Add(kSignalOut, AudioPlug(&out_, DR_OUT, "Signal Out", "5"));
+    list.Add(kFadeLaw, ValuePlug(&fade_law_, DR_PARAMETER, DT_ENUM, "Fade Law", "1",
                              "Equal Intensity (0dB), Equal Power(+3dB), Sqr Root", 0,
                              "Chooses different cross fade laws"));
 }

@@ -5,8 +5,8 @@
 namespace tl {
 
 void ug_generic_1_1::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&in_, DR_IN, "Signal in", "0", "", IO_AUTO_AUDIO_IN));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Signal Out", ""));
+    list.Add(kSignalIn, AudioPlug(&in_, DR_IN, "Signal in", "0", "", IO_AUTO_AUDIO_IN));
+    list.Add(kSignalOut, AudioPlug(&out_, DR_OUT, "Signal Out", ""));
 }
 
 void ug_generic_1_1::Open() {

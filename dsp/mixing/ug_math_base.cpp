@@ -7,9 +7,9 @@
 namespace tl {
 
 void ug_math_base::ListPlugs(InterfaceList& list, int32_t input1_flags, int32_t input2_flags, const char* help) {
-    list.push_back(AudioPlug(&in1_, DR_IN, "Input 1", "8", "", input1_flags, help));
-    list.push_back(AudioPlug(&in2_, DR_IN, "Input 2", "8", "", input2_flags));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Output", "0"));
+    list.Add(kInput1, AudioPlug(&in1_, DR_IN, "Input 1", "8", "", input1_flags, help));
+    list.Add(kInput2, AudioPlug(&in2_, DR_IN, "Input 2", "8", "", input2_flags));
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Output", "0"));
 }
 
 void ug_math_base::Open() {

@@ -8,13 +8,13 @@
 namespace tl {
 
 void ug_pan::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&input_, DR_IN, "Input", "0", "", IO_NOT_POLY_SENSITIVE, "Audio signal input"));
-    list.push_back(AudioPlug(&pan_, DR_IN, "Pan", "0", "5,-5,5,-5", IO_AUTO_AUDIO_IN, "-5V = Left, +5V = Right"));
-    list.push_back(AudioPlug(&left_, DR_OUT, "Left Out", "5"));
-    list.push_back(AudioPlug(&right_, DR_OUT, "Right Out", "5"));
-    list.push_back(AudioPlug(&volume_, DR_IN, "Volume", "8", "", IO_AUTO_AUDIO_IN,
+    list.Add(kInput, AudioPlug(&input_, DR_IN, "Input", "0", "", IO_NOT_POLY_SENSITIVE, "Audio signal input"));
+    list.Add(kPan, AudioPlug(&pan_, DR_IN, "Pan", "0", "5,-5,5,-5", IO_AUTO_AUDIO_IN, "-5V = Left, +5V = Right"));
+    list.Add(kLeftOut, AudioPlug(&left_, DR_OUT, "Left Out", "5"));
+    list.Add(kRightOut, AudioPlug(&right_, DR_OUT, "Right Out", "5"));
+    list.Add(kVolume, AudioPlug(&volume_, DR_IN, "Volume", "8", "", IO_AUTO_AUDIO_IN,
                              "Controls the Volume of the input signal. 10 V = original volume, 0 V = silence"));
-    list.push_back(ValuePlug(&fade_law_, DR_PARAMETER, DT_ENUM, "Fade Law", "1",
+    list.Add(kFadeLaw, ValuePlug(&fade_law_, DR_PARAMETER, DT_ENUM, "Fade Law", "1",
                              "Equal Intensity (0dB), Equal Power(+3dB), Sqr Root", 0,
                              "Chooses different cross fade laws"));
 }

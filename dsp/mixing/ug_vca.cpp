@@ -8,12 +8,12 @@
 namespace tl {
 
 void ug_vca::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE,
+    list.Add(kSignal, AudioPlug(&signal_, DR_IN, "Signal", "0", "", IO_NOT_POLY_SENSITIVE,
                              "The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by 2 V "
                              "= 1V, (5 * 2 ) / 10 "));
-    list.push_back(AudioPlug(&volume_, DR_IN, "Volume", "8", "", IO_AUTO_AUDIO_IN));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Output", "0"));
-    list.push_back(ValuePlug(&curve_, DR_PARAMETER, DT_ENUM, "Response Curve", "1", "Decibel,Exponential,Linear", 0,
+    list.Add(kVolume, AudioPlug(&volume_, DR_IN, "Volume", "8", "", IO_AUTO_AUDIO_IN));
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Output", "0"));
+    list.Add(kResponseCurve, ValuePlug(&curve_, DR_PARAMETER, DT_ENUM, "Response Curve", "1", "Decibel,Exponential,Linear", 0,
                              "In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)"));
 }
 

@@ -5,25 +5,25 @@
 namespace tl {
 
 void ug_oscillator2::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&pitch_, DR_IN, "Pitch", "5", "100, 0, 10, 0", IO_AUTO_AUDIO_IN,
+    list.Add(kPitch, AudioPlug(&pitch_, DR_IN, "Pitch", "5", "100, 0, 10, 0", IO_AUTO_AUDIO_IN,
                              "1 Volt per Octave, 5V = Middle A"));
-    list.push_back(AudioPlug(&pulse_width_, DR_IN, "Pulse Width", "5", "", IO_AUTO_AUDIO_IN,
+    list.Add(kPulseWidth, AudioPlug(&pulse_width_, DR_IN, "Pulse Width", "5", "", IO_AUTO_AUDIO_IN,
                              "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%"));
-    list.push_back(ValuePlug(&waveform_, DR_IN, DT_ENUM, "Waveform", "1",
+    list.Add(kWaveform, ValuePlug(&waveform_, DR_IN, DT_ENUM, "Waveform", "1",
                              "Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise", IO_AUTO_AUDIO_IN,
                              "Selects different wave shapes"));
-    list.push_back(AudioPlug(&out_, DR_OUT, "Audio Out", "0"));
-    list.push_back(AudioPlug(&sync_, DR_IN, "Sync", "0", "100, 0, 5, -5", IO_AUTO_AUDIO_IN,
+    list.Add(kAudioOut, AudioPlug(&out_, DR_OUT, "Audio Out", "0"));
+    list.Add(kSync, AudioPlug(&sync_, DR_IN, "Sync", "0", "100, 0, 5, -5", IO_AUTO_AUDIO_IN,
                              "Syncs this Oscillator to an external signal, usually another oscillator to produce a "
                              "gnarly sound."));
-    list.push_back(AudioPlug(&phase_mod_, DR_IN, "Phase Mod", "0", "100, 0, 10, 0", IO_AUTO_AUDIO_IN,
+    list.Add(kPhaseMod, AudioPlug(&phase_mod_, DR_IN, "Phase Mod", "0", "100, 0, 10, 0", IO_AUTO_AUDIO_IN,
                              "Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  Don't "
                              "work on Pulse waveform."));
-    list.push_back(ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
+    list.Add(kFreqScale, ValuePlug(&freq_scale_, DR_PARAMETER, DT_ENUM, "Freq Scale", "0", "1 Volt/Octave, 1 Volt/kHz ", 0,
                              "Switches between 1 Volt per Octave or 1 Volt per kHz response."));
-    list.push_back(AudioPlug(&pm_depth_, DR_IN, "PM Depth", "5", "100, 0, 20, 0", IO_AUTO_AUDIO_IN,
+    list.Add(kPmDepth, AudioPlug(&pm_depth_, DR_IN, "PM Depth", "5", "100, 0, 20, 0", IO_AUTO_AUDIO_IN,
                              "Varies the phase modulation depth (0 to 20 Volts)"));
-    list.push_back(ValuePlug(&smooth_peaks_, DR_PARAMETER, DT_BOOL, "Smooth Peaks (Gibbs Effect)", "1", "", 0,
+    list.Add(kSmoothPeaks, ValuePlug(&smooth_peaks_, DR_PARAMETER, DT_BOOL, "Smooth Peaks (Gibbs Effect)", "1", "", 0,
                              "Improves the Wave Appearance by rolling off upper harmonics, reduces wave 'brightness' "
                              "though."));
 }

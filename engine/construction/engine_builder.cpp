@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "document/model/connection.h"
+#include "document/model/control.h"
 #include "document/model/container.h"
 #include "document/model/module.h"
 #include "document/model/plug.h"
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
+#include "engine/module_factory.h"
 #include "engine/polyphony/polyphony_analysis.h"
 #include "engine/tl_audio_master.h"
 #include "registry/module_info.h"
@@ -86,36 +88,53 @@ std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
     const Module_Info* type = module.module_type();
     if (!type) throw std::runtime_error("Module type \"" + module.type_id() + "\" (" + module.title() +
                                         ") is not known to this plug-in");
-    std::unique_ptr<ug_base> m = type->CreateModule();
+    std::unique_ptr<ug_base> m = CreateModule(*type);
     if (!m) return nullptr;  // panel-only types
     m->master = &master_;
 
     // The module's own descriptions: their value addresses are its members.
+    // Engine plugs follow the descriptions, not the stored order: each plain
+    // description gets exactly one plug (completed from its default when the
+    // document stores none, as older or shorter documents do), so a module
+    // finds each of its plugs where its plug enum says. Templates (bare and
+    // auto-duplicating descriptions) get one plug per stored plug.
     InterfaceList list;
     m->ListInterface(list);
+    std::vector<std::vector<const doc::CPlug2*>> stored(list.size());
     for (const auto& plug : module.plugs()) {
         if (plug->is_spare()) continue;
         const int32_t index = plug->description_index();
         if (index < 0 || size_t(index) >= list.size())
             throw std::runtime_error(module.title() + ": a plug refers to description " + std::to_string(index) +
                                      ", which type \"" + type->GetName() + "\" does not have");
-        const InterfaceObject& d = list[size_t(index)];
-        std::unique_ptr<UPlug> engine_plug;
+        stored[size_t(index)].push_back(plug.get());
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const InterfaceObject& d = list[i];
         if (!(d.flags & (IO_BARE | IO_AUTO_DUPLICATE))) {
-            engine_plug = std::make_unique<UPlug>(m.get(), d);
-        } else {
+            if (stored[i].size() > 1)
+                throw std::runtime_error(module.title() + ": plug \"" + d.name + "\" is stored " +
+                                         std::to_string(stored[i].size()) + " times");
+            UPlug* engine_plug = m->AddPlug(std::make_unique<UPlug>(m.get(), d));
+            if (stored[i].empty())
+                completed_.emplace_back(engine_plug, d.default_value);
+            else
+                plugs_[stored[i].front()] = engine_plug;
+            continue;
+        }
+        for (const doc::CPlug2* plug : stored[i]) {
             int32_t direction = plug->direction();
-            if (direction == doc::kDirUnknown) direction = d.direction;
+            if (direction == DR_UNKNOWN) direction = d.direction;
             int32_t datatype = plug->datatype();
-            if (datatype == doc::kTypeUnknown) datatype = d.datatype;
+            if (datatype == DT_UNKNOWN) datatype = d.datatype;
             int32_t flags = 0;
             if (!(d.flags & IO_NOT_POLY_SENSITIVE)) flags |= PF_POLY_SENSITIVE;
             if (d.flags & IO_MULTI_INPUT) flags |= PF_MULTI_INPUT;
-            engine_plug = std::make_unique<UPlug>(m.get(), direction, datatype, flags);
+            auto engine_plug = std::make_unique<UPlug>(m.get(), direction, datatype, flags);
             // A bare MIDI output still hands its readers a (silent) ring.
             if (datatype == DT_MIDI && direction == DR_OUT) engine_plug->CreateMidiBuffer();
+            plugs_[plug] = m->AddPlug(std::move(engine_plug));
         }
-        m->AddPlug(std::move(engine_plug));
     }
     m->document_object = &module;
     m->name = module.title();
@@ -184,6 +203,34 @@ void EngineBuilder::BuildModules(const doc::CContainer& d, ug_container& target)
     }
 }
 
+namespace {
+
+// The patch memory of a module, copied for its engine module.
+StoredValues StoredValuesOf(const doc::CUG& module) {
+    StoredValues values;
+    if (const doc::CContainer* parent = module.parent()) values.current_program = parent->current_program();
+    const auto* control = dynamic_cast<const doc::CControl*>(&module);
+    if (!control) return values;
+    values.per_program = control->effective_program_count() > 1;
+    const int32_t count = control->program_count();
+    switch (control->value_type()) {
+    case doc::CControl::kInteger:
+        for (int32_t p = 0; p < count; ++p) values.numbers.push_back(double(control->int_value(p)));
+        break;
+    case doc::CControl::kDouble:
+    case doc::CControl::kFloatOrInteger:
+        for (int32_t p = 0; p < count; ++p) values.numbers.push_back(control->double_value(p));
+        break;
+    case doc::CControl::kText:
+        for (int32_t p = 0; p < count; ++p) values.texts.push_back(control->text_value(p));
+        break;
+    default: break;
+    }
+    return values;
+}
+
+}  // namespace
+
 void EngineBuilder::SetDocumentValues(const doc::CUG& module) {
     ug_base* m = EngineModuleOf(&module);
     for (const auto& plug : module.plugs()) {
@@ -194,6 +241,11 @@ void EngineBuilder::SetDocumentValues(const doc::CUG& module) {
             e->direction == DR_OUT && (plug->description_flags() & IO_VALUE_FROM_DOCUMENT) != 0;
         if (unwired_input || document_output) m->SetPlugValueFromText(e, plug->value());
     }
+    // Plugs the document did not store start at their defaults.
+    for (const auto& [e, text] : completed_)
+        if (e->owner == m && e->datatype >= 0 && (e->IsInput() || e->direction == DR_OUT))
+            if (e->IsInput() || e->datatype != DT_FSAMPLE) m->SetPlugValueFromText(e, text);
+    m->TakeStoredValues(StoredValuesOf(module));
 }
 
 void EngineBuilder::BuildConnections(const doc::CContainer& d) {
@@ -348,15 +400,8 @@ ug_base* EngineBuilder::EngineModuleOf(const doc::CUG* module) const {
 }
 
 UPlug* EngineBuilder::EnginePlugOf(const doc::CPlug2* plug) const {
-    if (!plug || plug->is_spare()) return nullptr;
-    ug_base* m = EngineModuleOf(plug->owner());
-    if (!m) return nullptr;
-    int32_t index = 0;
-    for (const auto& p : plug->owner()->plugs()) {
-        if (p.get() == plug) return m->GetPlug(index);
-        if (!p->is_spare()) ++index;
-    }
-    return nullptr;
+    auto it = plugs_.find(plug);
+    return it == plugs_.end() ? nullptr : it->second;
 }
 
 }  // namespace tl

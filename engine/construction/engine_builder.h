@@ -91,6 +91,9 @@ private:
     TlAudioMaster& master_;
     HostAudioPort* port_;
     std::unordered_map<const doc::CUG*, ug_base*> modules_;
+    std::unordered_map<const doc::CPlug2*, UPlug*> plugs_;
+    // Plugs the document did not store, with the default text they start at.
+    std::vector<std::pair<UPlug*, std::string>> completed_;
     // Engine plugs on the two sides of a container border.
     std::unordered_map<UPlug*, UPlug*> partners_;
 };

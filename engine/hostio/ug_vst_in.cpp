@@ -7,9 +7,9 @@
 namespace tl {
 
 void ug_vst_in::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "0", "", 0));
+    list.Add(kMidiOut, ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "0", "", 0));
     // One plug per host input channel, plus the spare the document keeps.
-    list.push_back(BarePlug(DR_OUT, DT_FSAMPLE, "Audio", "0", "", IO_AUTO_DUPLICATE));
+    list.Add(kAudio, BarePlug(DR_OUT, DT_FSAMPLE, "Audio", "0", "", IO_AUTO_DUPLICATE));
 }
 
 void ug_vst_in::Open() {

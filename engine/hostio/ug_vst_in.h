@@ -17,6 +17,7 @@ class HostAudioPort;
 
 class ug_vst_in : public ug_base {
 public:
+    enum Plug : int32_t { kMidiOut, kAudio };
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_vst_in>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_vst_in"; }

@@ -12,9 +12,9 @@ ug_vst_out::ug_vst_out() {
 }
 
 void ug_vst_out::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&midi_in_, DR_IN, DT_MIDI, "MIDI In", "0", "", 0));
+    list.Add(kMidiIn, ValuePlug(&midi_in_, DR_IN, DT_MIDI, "MIDI In", "0", "", 0));
     // One plug per host output channel, plus the spare the document keeps.
-    list.push_back(
+    list.Add(kAudio, 
         BarePlug(DR_IN, DT_FSAMPLE, "Audio", "0", "", IO_NOT_POLY_SENSITIVE | IO_BARE | IO_AUTO_DUPLICATE));
 }
 

@@ -18,6 +18,7 @@ class HostAudioPort;
 
 class ug_vst_out : public ug_base {
 public:
+    enum Plug : int32_t { kMidiIn, kAudio };
     ug_vst_out();
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_vst_out>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }

@@ -5,8 +5,8 @@ namespace tl {
 ug_adder_midi::ug_adder_midi() = default;
 
 void ug_adder_midi::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", ""));
-    list.push_back(ValuePlug(&inputs_, DR_IN, DT_MIDI, "MIDI In", "", "", IO_MULTI_INPUT));
+    list.Add(kOutput, ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", ""));
+    list.Add(kInputs, ValuePlug(&inputs_, DR_IN, DT_MIDI, "MIDI In", "", "", IO_MULTI_INPUT));
 }
 
 void ug_adder_midi::Open() {
@@ -36,7 +36,7 @@ void ug_adder_midi::Process(int32_t count) {
         midi_out_->Write(e.time, e.data);
         wrote = true;
     }
-    if (wrote) WakeReceivers(GetPlug(0));
+    if (wrote) WakeReceivers(GetPlug(kOutput));
     ug_base::Process(count);
 }
 

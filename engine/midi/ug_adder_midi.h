@@ -13,6 +13,8 @@ namespace tl {
 
 class ug_adder_midi : public ug_base {
 public:
+    // The layout of the float adder (engine/ug_adder.h): the engine inserts either alike.
+    enum Plug : int32_t { kOutput, kInputs };
     ug_adder_midi();
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_adder_midi>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }

@@ -10,9 +10,9 @@ ug_midi_automator::ug_midi_automator() { SetFlag(UG_SORT_EARLY, true); }
 
 void ug_midi_automator::ListInterface(InterfaceList& list) {
     ListDevicePlugs(list, "MIDI Channel selection", "Use this to automate the controls from a MIDI sequence");
-    list.push_back(ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0,
+    list.Add(kMidiOut, ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0,
                              "Sends MIDI controller messages when control is changed"));
-    list.push_back(ValuePlug(&hidden_out_, DR_OUT, DT_MIDI, "Hidden Output", "", "", 0x100,
+    list.Add(kHiddenOut, ValuePlug(&hidden_out_, DR_OUT, DT_MIDI, "Hidden Output", "", "", IO_HIDDEN,
                              "Allows routing setup to position this ug correctly in sortorder"));
 }
 

@@ -16,6 +16,7 @@ namespace tl {
 
 class ug_midi_automator final : public ug_midi_device {
 public:
+    enum Plug : int32_t { kMidiOut = kDevicePlugCount, kHiddenOut };
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_midi_automator>(); }
     ug_midi_automator();
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }

@@ -13,6 +13,7 @@ namespace tl {
 
 class ug_midi_device : public ug_base {
 public:
+    enum DevicePlug : int32_t { kChannel, kMidiIn, kDevicePlugCount };
     // Construction: "Channel" and "MIDI In"; derived classes append theirs.
     void ListInterface(InterfaceList& list) override;
     // Construction: sleeps until MIDI arrives.

@@ -41,20 +41,20 @@ ug_midi_to_cv::ug_midi_to_cv() = default;
 
 void ug_midi_to_cv::ListInterface(InterfaceList& list) {
     ug_notesource::ListInterface(list);
-    list.push_back(ValuePlug(&bend_range_, DR_IN, DT_ENUM, "Bend Range", "12", "range 0,12", 0,
+    list.Add(kBendRange, ValuePlug(&bend_range_, DR_IN, DT_ENUM, "Bend Range", "12", "range 0,12", 0,
                              "Maximum MIDI bender range in semitones"));
-    list.push_back(AudioPlug(nullptr, DR_OUT, "Gate", "0", "", 0, "Use this to control an envelope (ADSR)"));
-    list.push_back(AudioPlug(&pitch_out_, DR_OUT, "Pitch", "0", "", 0,
+    list.Add(kGate, AudioPlug(nullptr, DR_OUT, "Gate", "0", "", 0, "Use this to control an envelope (ADSR)"));
+    list.Add(kPitch, AudioPlug(&pitch_out_, DR_OUT, "Pitch", "0", "", 0,
                              "Use this to control an Oscillator or Filter Pitch"));
-    list.push_back(AudioPlug(nullptr, DR_OUT, "Velocity", "0", "", 0,
+    list.Add(kVelocity, AudioPlug(nullptr, DR_OUT, "Velocity", "0", "", 0,
                              "Provides MIDI velocity level (How fast you hit the key)"));
-    list.push_back(AudioPlug(nullptr, DR_OUT, "Aftertouch", "0", "", 0, "Provides MIDI Aftertouch level"));
-    list.push_back(ValuePlug(&mono_mode_, DR_IN, DT_ENUM, "Mono Mode", "0", "On=1,Off=0", 2,
+    list.Add(kAftertouch, AudioPlug(nullptr, DR_OUT, "Aftertouch", "0", "", 0, "Provides MIDI Aftertouch level"));
+    list.Add(kMonoMode, ValuePlug(&mono_mode_, DR_IN, DT_ENUM, "Mono Mode", "0", "On=1,Off=0", IO_IGNORE_PROGRAM_CHANGE,
                              "Limit sound to one voice. Enables the Retrigger option"));
-    list.push_back(ValuePlug(&retrigger_, DR_IN, DT_ENUM, "Retrigger", "1", "On=1,Off=0", 2,
+    list.Add(kRetrigger, ValuePlug(&retrigger_, DR_IN, DT_ENUM, "Retrigger", "1", "On=1,Off=0", IO_IGNORE_PROGRAM_CHANGE,
                              "Retrigger Envelopes when playing legato (you hit a note before releasing "
                              "previous). Used with Mono Mode."));
-    list.push_back(AudioPlug(&portamento_, DR_IN, "Portamento Time", "0", "", 0x202,
+    list.Add(kPortamento, AudioPlug(&portamento_, DR_IN, "Portamento Time", "0", "", IO_NOT_POLY_SENSITIVE | IO_IGNORE_PROGRAM_CHANGE,
                              "Time for pitch to slide to a new note (When you play legato)"));
 }
 

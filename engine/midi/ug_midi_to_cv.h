@@ -43,7 +43,7 @@ protected:
     void OnPitchBend(float value) override;
 
 private:
-    enum Plug { kMidiIn, kChannel, kBendRange, kGate, kPitch, kVelocity, kAftertouch, kMonoMode, kRetrigger, kPortamento };
+    enum Plug { kBendRange = kNoteSourcePlugCount, kGate, kPitch, kVelocity, kAftertouch, kMonoMode, kRetrigger, kPortamento };
 
     void MainRoutine(int32_t buffer_offset, int32_t sample_count);
     // Writes the pitch glide and bend glide; false when both are still.

@@ -20,9 +20,9 @@ ug_notesource::ug_notesource() {
 }
 
 void ug_notesource::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", "0", "", 0));
-    list.push_back(ValuePlug(&channel, DR_IN, DT_ENUM, "Channel", "0",
-                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"));
+    list.Add(kMidiIn, ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", "0", "", 0));
+    list.Add(kChannel, ValuePlug(&channel, DR_IN, DT_ENUM, "Channel", "0",
+                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_AUTO_AUDIO_IN | IO_IGNORE_PROGRAM_CHANGE, "MIDI Channel"));
 }
 
 void ug_notesource::CloneConnections(const ug_base& model, const CUGLookupList& clones) {
@@ -74,7 +74,7 @@ void ug_notesource::HandleEvent(ug_event* e) {
 }
 
 void ug_notesource::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
-    if (!IsPrototype() || link->destination != GetPlug(1) || channel == last_channel_) return;
+    if (!IsPrototype() || link->destination != GetPlug(kChannel) || channel == last_channel_) return;
     // Notes that started on the old channel would never hear their note-off.
     if (container) container->NoteOff(time, 0, ug_container::kAllNotes, 64);
     last_channel_ = channel;

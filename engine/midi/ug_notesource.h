@@ -16,6 +16,7 @@ namespace tl {
 
 class ug_notesource : public ug_base {
 public:
+    enum NoteSourcePlug : int32_t { kMidiIn, kChannel, kNoteSourcePlugCount };
     // Sent by a voice's note source to its listeners when the voice must fall
     // silent at once (its note started again elsewhere).
     static constexpr int32_t kNoteStolenEvent = UET_NOTE_STOLEN;

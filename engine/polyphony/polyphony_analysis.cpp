@@ -1,10 +1,13 @@
 #include "engine/polyphony/polyphony_analysis.h"
+#include "engine/module_factory.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/midi/ug_notesource.h"
+#include "engine/polyphony/ug_voice_monitor.h"
+#include "engine/ug_adder.h"
 #include "engine/tl_audio_master.h"
 #include "registry/module_registry.h"
 
@@ -57,7 +60,7 @@ void MarkUpstream(ug_base& start) {
 
 // A module of a registered type, with its plugs and sample blocks.
 std::unique_ptr<ug_base> CreateEngineModule(ug_container& container, const char* type_name) {
-    std::unique_ptr<ug_base> m = container.master->registry().CreateModuleByName(type_name);
+    std::unique_ptr<ug_base> m = CreateModuleByName(container.master->registry(), type_name);
     if (!m) throw std::logic_error(std::string("the engine has no \"") + type_name + "\" module");
     m->master = container.master;
     m->container = &container;
@@ -102,10 +105,10 @@ void InsertVoiceAdders(ug_container& container, ug_base& module) {
             ug_base* adder = container.AddModule(CreateEngineModule(container, adder_type));
             adder->SetFlag(UG_STOPS_POLY_ANALYSIS, true);
             if (destination->owner->flags & UG_DISPLAY_SINK) adder->SetFlag(UG_DISPLAY_SINK, true);
-            module.Connect(plug.get(), adder->GetPlug(1));
-            module.Connect(adder->GetPlug(0), destination);
+            module.Connect(plug.get(), adder->GetPlug(ug_adder::kInputs));
+            module.Connect(adder->GetPlug(ug_adder::kOutput), destination);
             // Later wires to this input (the clones') meet at the adder.
-            destination->redirect = adder->GetPlug(1);
+            destination->redirect = adder->GetPlug(ug_adder::kInputs);
         }
     }
 }
@@ -126,7 +129,7 @@ void InsertVoiceMonitors(ug_container& container, Voice& voice) {
                     monitor = made.get();
                     voice.modules.push_back(std::move(made));
                 }
-                m->Connect(plug.get(), monitor->GetPlug(1));
+                m->Connect(plug.get(), monitor->GetPlug(ug_voice_monitor::kInputs));
                 break;
             }
         }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 
 namespace tl {
 

@@ -6,8 +6,8 @@
 namespace tl {
 
 void ug_voice_monitor::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0"));
-    list.push_back(ValuePlug(&inputs_, DR_IN, DT_FSAMPLE, "In", "0", "", IO_MULTI_INPUT | IO_NOT_POLY_SENSITIVE));
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Out", "0"));
+    list.Add(kInputs, ValuePlug(&inputs_, DR_IN, DT_FSAMPLE, "In", "0", "", IO_MULTI_INPUT | IO_NOT_POLY_SENSITIVE));
 }
 
 void ug_voice_monitor::Open() {

@@ -18,6 +18,7 @@ class Voice;
 
 class ug_voice_monitor : public ug_base {
 public:
+    enum Plug : int32_t { kOutput, kInputs };
     // A voice is never suspended sooner than this after its release.
     static constexpr SampleTime kReleaseGuard = 30;
 

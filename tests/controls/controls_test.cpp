@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "document/model/control.h"
-#include "dsp/controls/ug_control_plugs.h"
-#include "dsp/controls/ug_patch_sel.h"
-#include "dsp/controls/ug_slider.h"
+#include "engine/controls/ug_control_plugs.h"
+#include "engine/controls/ug_patch_sel.h"
+#include "engine/controls/ug_slider.h"
 #include "tests/engine/test_modules.h"
 #include "tests/support/allocation_counter.h"
 
@@ -26,8 +26,13 @@ struct ControlRig : Rig {
     ug_slider* AddSlider(const char* controller = "", const doc::CControl* document = nullptr) {
         auto* s = Add<ug_slider>(10);
         s->patch_owner = root.get();
-        // The builder stores the document module as a CUG.
-        if (document) s->document_object = static_cast<const doc::CUG*>(document);
+        // The builder copies the control's patch memory in.
+        if (document) {
+            StoredValues values;
+            values.per_program = document->effective_program_count() > 1;
+            for (int32_t p = 0; p < document->program_count(); ++p) values.numbers.push_back(document->double_value(p));
+            s->TakeStoredValues(values);
+        }
         if (*controller) SetValue(s, ug_control::kControllerIdPlug, controller);
         return s;
     }
@@ -227,17 +232,18 @@ TEST(PatchSelect, AControlWithOneStoredProgramKeepsReadingIt) {
     EXPECT_EQ(single->Value(), 0.3f);
 }
 
-TEST(PatchSelect, EditorNotificationsLoadTheDocumentValue) {
+// The UI thread stores the new value in the module's copy, then notifies.
+TEST(PatchSelect, EditorNotificationsLoadTheStoredValue) {
     ProgramRig rig;
     rig.Start();
     rig.Run(1);
-    rig.document.set_double_value(0, 6.0);
+    rig.follower->StoreProgramValue(0, 6.0);
     rig.master->PostUiNotify(rig.follower, ug_control::kNotifyValueLoaded, 0);
     rig.Run(1);
     EXPECT_EQ(rig.follower->Value(), 0.6f);
     EXPECT_EQ(rig.LastOutput(rig.follower, ug_slider::kSignalOut), 0.6f);
 
-    rig.document.set_double_value(0, 10.0);
+    rig.follower->StoreProgramValue(0, 10.0);
     rig.master->PostUiNotify(rig.follower, ug_control::kNotifyValueEdited, 0);
     const std::vector<float> out = rig.Render(rig.follower, ug_slider::kSignalOut, 2);
     EXPECT_GT(out[0], 0.6f);

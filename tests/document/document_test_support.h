@@ -15,12 +15,13 @@
 #include "document/model/panel_objects.h"
 #include "document/model/sequencer_controls.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 
 namespace tl::doc::testing {
 
 // Holds the process-wide registry for a test.
 struct RegistryScope {
-    RegistryScope() : registry(AcquireRegistry("", "")) {}
+    RegistryScope() : registry(AcquireRegistry("", "", &CreateModuleRegistry)) {}
     ~RegistryScope() { ReleaseRegistry(); }
     ModuleRegistry& registry;
 };

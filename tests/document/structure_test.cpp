@@ -139,7 +139,7 @@ TEST(Structure, EveryConnectionIsListedAtBothPlugsAndBorderPlugsAreLinked) {
     EXPECT_EQ(outer->name(), "Out");
     EXPECT_EQ(outer->link()->name(), "Out");
     EXPECT_EQ(outer->link()->owner()->type_id(), "BI4");
-    EXPECT_EQ(outer->datatype(), kTypeAudio);
+    EXPECT_EQ(outer->datatype(), DT_FSAMPLE);
     // One spare on each side, right after the border plugs; a container's
     // fixed plugs follow.
     const CUG* io = outer->link()->owner();
@@ -168,9 +168,9 @@ TEST(Structure, ConnectRulesRefuseWithTheirMessages) {
         }
         return Add(*box, std::move(m));
     };
-    CUG* source = module_with({{kDirOut, kTypeDouble}, {kDirOut, kTypeText}, {kDirOut, kTypeAudio}});
-    CUG* sink = module_with({{kDirIn, kTypeDouble}, {kDirIn, kTypeAudio}, {kDirIn, kTypeDouble}});
-    CUG* other = module_with({{kDirOut, kTypeDouble}, {kDirOut, kTypeAudio}});
+    CUG* source = module_with({{DR_OUT, DT_DOUBLE}, {DR_OUT, DT_TEXT}, {DR_OUT, DT_FSAMPLE}});
+    CUG* sink = module_with({{DR_IN, DT_DOUBLE}, {DR_IN, DT_FSAMPLE}, {DR_IN, DT_DOUBLE}});
+    CUG* other = module_with({{DR_OUT, DT_DOUBLE}, {DR_OUT, DT_FSAMPLE}});
     auto plug = [](CUG* m, int i) -> CPlug2& { return *m->plugs()[size_t(i)]; };
 
     platform::CapturingMessageSink messages;
@@ -194,8 +194,8 @@ TEST(Structure, ConnectRulesRefuseWithTheirMessages) {
         if (c.message == nullptr) {
             ASSERT_NE(line, nullptr);
             EXPECT_TRUE(shown.empty());
-            EXPECT_EQ(line->from()->direction(), kDirOut);
-            EXPECT_EQ(line->to()->direction(), kDirIn);
+            EXPECT_EQ(line->from()->direction(), DR_OUT);
+            EXPECT_EQ(line->to()->direction(), DR_IN);
             EXPECT_EQ(line->parent(), box);
         } else {
             EXPECT_EQ(line, nullptr);
@@ -259,8 +259,8 @@ TEST(Structure, MalformedTreesAreArchiveErrors) {
         ar.WriteCount(1);
         ar.WriteObject(&line);
         ar.WriteWideString("p");
-        ar.WriteInt(kDirOut);
-        ar.WriteInt(kTypeAudio);
+        ar.WriteInt(DR_OUT);
+        ar.WriteInt(DT_FSAMPLE);
     });
     FakeObject wired(CUG::kClass, [&](auto& ar) { WriteModuleFields(ar, "BI71", {&out_plug}, "W"); });
     EXPECT_NE(ReadError(TopWithChildren([&](auto& ar) {
@@ -304,12 +304,12 @@ TEST(Structure, OldConnectionObjectsBecomeConnections) {
         ar.WriteWideString("");
         ar.WriteCount(1);
         ar.WriteObject(line_ptr);
-        ar.WriteWideString(direction == kDirOut ? "out" : "in");
+        ar.WriteWideString(direction == DR_OUT ? "out" : "in");
         ar.WriteInt(direction);
-        ar.WriteInt(kTypeAudio);
+        ar.WriteInt(DT_FSAMPLE);
     };
-    FakeObject out_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, kDirOut); });
-    FakeObject in_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, kDirIn); });
+    FakeObject out_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, DR_OUT); });
+    FakeObject in_plug(CPlugControled::kClass, [&](auto& ar) { plug_fields(ar, DR_IN); });
     FakeObject a(CUG::kClass, [&](auto& ar) {
         ar.WriteInt(71);
         ar.WriteObject(nullptr);

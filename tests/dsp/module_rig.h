@@ -11,6 +11,8 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "engine/module_factory.h"
 
 namespace tl::dsp::testing {
 
@@ -20,7 +22,7 @@ class ScriptedSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<ScriptedSource>(); }
     std::string_view ClassName() const override { return "ScriptedSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&ScriptedSource::Play);
@@ -56,7 +58,7 @@ class Sink : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Sink>(); }
     std::string_view ClassName() const override { return "Sink"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&in_, DR_IN, "In", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&in_, DR_IN, "In", "0")); }
 
 private:
     float* in_ = nullptr;
@@ -65,7 +67,7 @@ private:
 class Graph {
 public:
     explicit Graph(float sample_rate, int32_t block = 64)
-        : registry_(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry_(CreateModuleRegistry("", "")),
           master_(std::make_unique<TlAudioMaster>(nullptr, *registry_)) {
         master_->ChooseBlockSize(block);
         master_->SetSampleRate(sample_rate);
@@ -81,7 +83,7 @@ public:
 
     // A module of a registered type; sort: higher runs earlier.
     ug_base* Add(const std::string& type_name, int32_t sort) {
-        return Adopt(registry_->CreateModuleByName(type_name), sort, false);
+        return Adopt(CreateModuleByName(*registry_, type_name), sort, false);
     }
     ScriptedSource* AddSource(std::vector<float> samples, float hold, int32_t sort = 100) {
         auto s = std::make_unique<ScriptedSource>();

@@ -14,6 +14,8 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "engine/module_factory.h"
 
 namespace tl::envelope_test {
 
@@ -23,7 +25,7 @@ class StepSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<StepSource>(); }
     std::string_view ClassName() const override { return "StepSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         value_ = start_value;
@@ -58,7 +60,7 @@ class StreamSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<StreamSource>(); }
     std::string_view ClassName() const override { return "StreamSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out_, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&StreamSource::Play);
@@ -91,7 +93,7 @@ public:
     }
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Sink>(); }
     std::string_view ClassName() const override { return "Sink"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&in_, DR_IN, "In", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&in_, DR_IN, "In", "0")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&Sink::Keep);
@@ -115,7 +117,7 @@ private:
 class Rig {
 public:
     explicit Rig(int32_t host_block = 64, float sample_rate = 44100.0f)
-        : registry_(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry_(CreateModuleRegistry("", "")),
           master_(std::make_unique<TlAudioMaster>(nullptr, *registry_)) {
         master_->ChooseBlockSize(host_block);
         master_->SetSampleRate(sample_rate);
@@ -130,7 +132,7 @@ public:
     // A module of a registered type. Inputs left unwired and unset get their
     // description's default at Start, as the document gives them.
     ug_base* Add(const std::string& type_name, int32_t sort = 10) {
-        ug_base* m = Adopt(registry_->CreateModuleByName(type_name), sort);
+        ug_base* m = Adopt(CreateModuleByName(*registry_, type_name), sort);
         with_defaults_.push_back(m);
         return m;
     }

@@ -149,16 +149,16 @@ TEST(Multistage, ProgramChangeSelectsTheProgramsTable) {
     }
 }
 
-// The module built from the document reads its tables from its editor
-// control's text, program by program, and every voice's clone plays them.
-TEST(Multistage, TablesFromTheDocumentAreSharedByClones) {
-    doc::Ctl_Env_Edit control;
-    for (int p = 0; p < control.program_count(); ++p) control.set_text_value(p, "(0.01,0.5)S(0.02,0.5)(0.1,0)");
-    control.set_text_value(3, "(0.01,1)S(0.1,0.9)(0.2,0)");
+// The module takes its tables from the editor's points texts, program by
+// program, and every voice's clone plays them.
+TEST(Multistage, StoredTablesAreSharedByClones) {
+    StoredValues values;
+    values.texts.assign(128, "(0.01,0.5)S(0.02,0.5)(0.1,0)");
+    values.texts[3] = "(0.01,1)S(0.1,0.9)(0.2,0)";
 
     Rig rig;
     auto* env = static_cast<ug_envelope_ms*>(rig.Add("Multistage Env"));
-    env->document_object = static_cast<const doc::CUG*>(&control);
+    env->TakeStoredValues(values);
     auto* clone = static_cast<ug_envelope_ms*>(rig.Adopt(env->Clone(), 10));
     Rig::Set(clone, ug_envelope_ms::kOverallLevel, "10");
     rig.Gate(env, ug_envelope_ms::kGate, 0, -1);

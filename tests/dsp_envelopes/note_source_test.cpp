@@ -17,7 +17,7 @@ class MidiPlayer : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiPlayer>(); }
     std::string_view ClassName() const override { return "MidiPlayer"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(ValuePlug(&out_, DR_OUT, DT_MIDI, "MIDI Out", "")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&out_, DR_OUT, DT_MIDI, "MIDI Out", "")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&MidiPlayer::IdleRoutine);

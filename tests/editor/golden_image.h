@@ -16,9 +16,9 @@
 
 namespace tl::test {
 
-// A folder of the source tree.
+// A file or folder of the source tree.
 inline std::filesystem::path SourcePath(const std::string& relative) {
-    return std::filesystem::path(TL_SOURCE_DIR) / std::filesystem::path(relative);
+    return std::filesystem::path(TL_TEST_SOURCE_DIR).parent_path() / std::filesystem::path(relative);
 }
 
 // The golden folder of an editor suite: tests/editor/<suite>/golden.

@@ -2,7 +2,7 @@
 // busy graph in steady state: there must be none.
 #include <gtest/gtest.h>
 
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/engine/test_modules.h"
 

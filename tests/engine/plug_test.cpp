@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 #include "engine/midi/ug_adder_midi.h"
 #include "tests/engine/test_modules.h"
 

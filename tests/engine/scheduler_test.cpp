@@ -6,6 +6,7 @@
 
 #include "engine/ug_event.h"
 #include "tests/engine/test_modules.h"
+#include "shell/module_library.h"
 
 namespace tl::test {
 namespace {
@@ -264,23 +265,23 @@ class FakeHost : public EngineHost {
 public:
     void ApplyDirtyParameters() override { ++applied; }
     int applied = 0;
-    const vst2::VstTimeInfo* HostTimeInfo(int32_t flags) override {
+    const Transport* HostTransport(int32_t flags) override {
         asked_flags = flags;
         return give ? &info : nullptr;
     }
-    vst2::VstTimeInfo info{};
+    Transport info{};
     bool give = true;
     int32_t asked_flags = 0;
 };
 
 TEST(GetTimeInfo, MovesThePositionToTheInternalBlockStart) {
     FakeHost host;
-    host.info.samplePos = 1000;
-    host.info.sampleRate = 48000;
+    host.info.sample_pos = 1000;
+    host.info.sample_rate = 48000;
     host.info.tempo = 120;  // 2 beats a second: 24000 samples a beat
-    host.info.ppqPos = 4.0;
+    host.info.ppq_pos = 4.0;
     host.info.flags = kTimeTempoValid | kTimePpqPosValid;
-    auto registry = ModuleRegistry::CreateWithBuiltIns("", "");
+    auto registry = CreateModuleRegistry("", "");
     TlAudioMaster master(&host, *registry);
     master.ChooseBlockSize(4800);  // internal block 96? whatever it is, use it
     master.SetSampleRate(48000);
@@ -288,21 +289,21 @@ TEST(GetTimeInfo, MovesThePositionToTheInternalBlockStart) {
     master.SetRunning(true);
     const int32_t bs = master.block_size();
     master.ProcessBlock(bs * 2 + 10);  // host block start 0, internal block start 2*bs
-    const vst2::VstTimeInfo* t = master.GetTimeInfo(kTimePpqPosValid | kTimeBarsValid);
+    const Transport* t = master.GetTimeInfo(kTimePpqPosValid | kTimeBarsValid);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(host.asked_flags & (kTimePpqPosValid | kTimeBarsValid), kTimePpqPosValid | kTimeBarsValid);
     const double offset = 2.0 * bs;
-    EXPECT_DOUBLE_EQ(t->samplePos, 1000 + offset);
-    EXPECT_NEAR(t->ppqPos, 4.0 + offset / 24000.0, 1e-12);
-    EXPECT_EQ(t->barStartPos, 4.0);
-    EXPECT_LE(t->samplesToNextClock, 0);
+    EXPECT_DOUBLE_EQ(t->sample_pos, 1000 + offset);
+    EXPECT_NEAR(t->ppq_pos, 4.0 + offset / 24000.0, 1e-12);
+    EXPECT_EQ(t->bar_start_pos, 4.0);
+    EXPECT_LE(t->samples_to_next_clock, 0);
     EXPECT_TRUE(t->flags & kTimePpqPosValid);
 
     host.info.tempo = 0;  // no tempo: no musical position, no division by zero
     t = master.GetTimeInfo(kTimePpqPosValid);
     ASSERT_NE(t, nullptr);
     EXPECT_FALSE(t->flags & kTimePpqPosValid);
-    EXPECT_DOUBLE_EQ(t->ppqPos, 4.0);
+    EXPECT_DOUBLE_EQ(t->ppq_pos, 4.0);
 
     host.give = false;
     EXPECT_EQ(master.GetTimeInfo(0), nullptr);
@@ -312,7 +313,7 @@ TEST(GetTimeInfo, MovesThePositionToTheInternalBlockStart) {
 
 TEST(Requests, DirtyParametersAreAppliedAtTheNextBlockAndStopRefusesNotifications) {
     FakeHost host;
-    auto registry = ModuleRegistry::CreateWithBuiltIns("", "");
+    auto registry = CreateModuleRegistry("", "");
     TlAudioMaster master(&host, *registry);
     master.ChooseBlockSize(64);
     ug_container root;

@@ -12,6 +12,7 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 
 namespace tl::test {
 
@@ -21,7 +22,7 @@ class TestSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<TestSource>(); }
     std::string_view ClassName() const override { return "TestSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(&out, DR_OUT, "Out", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(&out, DR_OUT, "Out", "0")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&TestSource::IdleRoutine);
@@ -98,12 +99,12 @@ public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Recorder>(); }
     std::string_view ClassName() const override { return "Recorder"; }
     void ListInterface(InterfaceList& list) override {
-        list.push_back(AudioPlug(&in, DR_IN, "In", "0"));
-        list.push_back(ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", ""));
-        list.push_back(AudioPlug(&out, DR_OUT, "Out", "0"));
-        list.push_back(ValuePlug(&enum_in, DR_IN, DT_ENUM, "Enum", "0"));
-        list.push_back(ValuePlug(&text_in, DR_IN, DT_TEXT, "Text", ""));
-        list.push_back(ValuePlug(&float_in, DR_IN, DT_FLOAT, "Float", "0"));
+        list.Add(0, AudioPlug(&in, DR_IN, "In", "0"));
+        list.Add(1, ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", ""));
+        list.Add(2, AudioPlug(&out, DR_OUT, "Out", "0"));
+        list.Add(3, ValuePlug(&enum_in, DR_IN, DT_ENUM, "Enum", "0"));
+        list.Add(4, ValuePlug(&text_in, DR_IN, DT_TEXT, "Text", ""));
+        list.Add(5, ValuePlug(&float_in, DR_IN, DT_FLOAT, "Float", "0"));
     }
     void Open() override {
         ug_base::Open();
@@ -149,7 +150,7 @@ class MidiSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiSource>(); }
     std::string_view ClassName() const override { return "MidiSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&MidiSource::IdleRoutine);
@@ -166,7 +167,7 @@ public:
 // A registry, an engine and a root container that owns the modules.
 struct Rig {
     explicit Rig(int32_t host_block = 64, size_t pool = TlAudioMaster::kDefaultEventPool)
-        : registry(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry(CreateModuleRegistry("", "")),
           master(std::make_unique<TlAudioMaster>(nullptr, *registry, pool)) {
         master->ChooseBlockSize(host_block);
         master->SetSampleRate(44100.0f);

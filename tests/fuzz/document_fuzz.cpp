@@ -11,6 +11,7 @@
 #include "engine/tl_audio_master.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 
 namespace {
 // Messages (a refused newer version) must not block or spam the run.
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietSink sink;
     static bool ready = [] {
         tl::platform::SetMessageSink(&sink);
-        tl::AcquireRegistry("", "");
+        tl::AcquireRegistry("", "", &tl::CreateModuleRegistry);
         return true;
     }();
     (void)ready;

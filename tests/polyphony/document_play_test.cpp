@@ -58,14 +58,14 @@ struct SynthDocument {
         PatchMaker::Plug(*adsr, "Sustain").set_value("10");
         PatchMaker::Plug(*adsr, "Release").set_value("0");
         PatchMaker::Plug(*vca, "Response Curve").set_value("2");
-        p.FromHost(*BorderPlug(*synth, doc::kTypeMidi, doc::kDirIn));
-        p.ToHost(*BorderPlug(*synth, doc::kTypeAudio, doc::kDirOut));
+        p.FromHost(*BorderPlug(*synth, DT_MIDI, DR_IN));
+        p.ToHost(*BorderPlug(*synth, DT_FSAMPLE, DR_OUT));
 
         // The host's ends, as the plug-in places them.
         doc::CUG* host_out = PatchMaker::Add(*p.top(), "VST Output");
         doc::CUG* host_in = PatchMaker::Add(*p.top(), "VST Input");
-        PatchMaker::Wire(*host_in->FindPlug("MIDI Out"), *BorderPlug(*p.patch, doc::kTypeMidi, doc::kDirIn));
-        PatchMaker::Wire(*BorderPlug(*p.patch, doc::kTypeAudio, doc::kDirOut), *host_out->plugs().back());
+        PatchMaker::Wire(*host_in->FindPlug("MIDI Out"), *BorderPlug(*p.patch, DT_MIDI, DR_IN));
+        PatchMaker::Wire(*BorderPlug(*p.patch, DT_FSAMPLE, DR_OUT), *host_out->plugs().back());
     }
     RegistryUse registry;
     PatchMaker p;

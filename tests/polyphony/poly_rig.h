@@ -19,6 +19,8 @@
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "engine/module_factory.h"
 
 namespace tl::poly_test {
 
@@ -27,7 +29,7 @@ class MidiSource : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<MidiSource>(); }
     std::string_view ClassName() const override { return "MidiSource"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, ValuePlug(&out, DR_OUT, DT_MIDI, "MIDI Out", "")); }
     void Open() override {
         ug_base::Open();
         SetRoutine(&MidiSource::IdleRoutine);
@@ -50,7 +52,7 @@ public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<Capture>(); }
     std::string_view ClassName() const override { return "Capture"; }
     void ListInterface(InterfaceList& list) override {
-        list.push_back(AudioPlug(&in_, DR_IN, "In", "0", "", IO_NOT_POLY_SENSITIVE));
+        list.Add(0, AudioPlug(&in_, DR_IN, "In", "0", "", IO_NOT_POLY_SENSITIVE));
     }
     void Open() override {
         ug_base::Open();
@@ -109,7 +111,7 @@ inline void AssignSortOrders(ug_container& root) {
 
 struct PolyRig {
     explicit PolyRig(int32_t host_block = 64, int16_t polyphony = 6)
-        : registry(ModuleRegistry::CreateWithBuiltIns("", "")),
+        : registry(CreateModuleRegistry("", "")),
           master(std::make_unique<TlAudioMaster>(nullptr, *registry)) {
         master->ChooseBlockSize(host_block);
         master->SetSampleRate(44100.0f);
@@ -139,7 +141,7 @@ struct PolyRig {
     }
     // A registered module type by name, in the synth container.
     ug_base* Add(const char* type_name) {
-        std::unique_ptr<ug_base> m = registry->CreateModuleByName(type_name);  // with its plugs
+        std::unique_ptr<ug_base> m = CreateModuleByName(*registry, type_name);  // with its plugs
         Prepare(*m, false);
         return synth->AddModule(std::move(m));
     }

@@ -96,8 +96,8 @@ public:
     bool IsPolyphonic() const override { return false; }
     void ListInterface(InterfaceList& list) override {
         ug_notesource::ListInterface(list);
-        list.push_back(AudioPlug(nullptr, DR_OUT, "Kick", "0"));
-        list.push_back(AudioPlug(nullptr, DR_OUT, "Snare", "0"));
+        list.Add(kNoteSourcePlugCount, AudioPlug(nullptr, DR_OUT, "Kick", "0"));
+        list.Add(kNoteSourcePlugCount + 1, AudioPlug(nullptr, DR_OUT, "Snare", "0"));
     }
 };
 

@@ -22,7 +22,7 @@ class StolenNoteProbe : public ug_base {
 public:
     std::unique_ptr<ug_base> CreateInstance() const override { return std::make_unique<StolenNoteProbe>(); }
     std::string_view ClassName() const override { return "StolenNoteProbe"; }
-    void ListInterface(InterfaceList& list) override { list.push_back(AudioPlug(nullptr, DR_IN, "Gate", "0")); }
+    void ListInterface(InterfaceList& list) override { list.Add(0, AudioPlug(nullptr, DR_IN, "Gate", "0")); }
     void Open() override {
         ug_base::Open();
         if (ug_notesource* source = ug_notesource::OfVoice(*this)) source->AddListener(this);

@@ -14,13 +14,16 @@
 #include "engine/ug_container.h"
 #include "registry/enum_list.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
+#include "document/archive/archive_reader.h"
+#include "engine/module_factory.h"
 
 namespace tl {
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    std::unique_ptr<ModuleRegistry> registry = ModuleRegistry::CreateWithBuiltIns("C:\\PLUGINS\\", "Bass");
+    std::unique_ptr<ModuleRegistry> registry = CreateModuleRegistry("C:\\PLUGINS\\", "Bass");
 };
 
 TEST_F(RegistryTest, BuiltInTableOrderIdsNamesAndFlags) {
@@ -62,7 +65,7 @@ TEST_F(RegistryTest, Lookups) {
     EXPECT_EQ(registry->FindById("BI3")->name, "Container");
     EXPECT_EQ(registry->FindById("bi3"), nullptr);
     EXPECT_EQ(registry->FindById("BI03"), nullptr);
-    EXPECT_EQ(registry->CreateModuleByName("No Such Module"), nullptr);
+    EXPECT_EQ(CreateModuleByName(*registry, "No Such Module"), nullptr);
     auto extra = std::make_unique<Module_Info>();
     extra->name = "Float Adder";
     EXPECT_EQ(registry->Append(std::move(extra)), 122);
@@ -76,7 +79,7 @@ TEST_F(RegistryTest, TypesWithoutAnEngineClassFailLoudlyNamingTheType) {
     ASSERT_FALSE(vst->HasEngineClass());
     EXPECT_TRUE(vst->descriptions.empty());
     try {
-        vst->CreateModule();
+        CreateModule(*vst);
         FAIL() << "created a module for a type without a class";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("\"VST Plugin\" (BI40)"), std::string::npos) << e.what();
@@ -84,7 +87,7 @@ TEST_F(RegistryTest, TypesWithoutAnEngineClassFailLoudlyNamingTheType) {
     }
     // Panel-only types have no engine module at all, by design.
     EXPECT_TRUE(registry->Entry(35)->IsPanelOnly());
-    EXPECT_EQ(registry->Entry(35)->CreateModule(), nullptr);
+    EXPECT_EQ(CreateModule(*registry->Entry(35)), nullptr);
     EXPECT_THROW(registry->RegisterEngineClass("ug_no_such_class", nullptr), std::logic_error);
 }
 
@@ -104,7 +107,7 @@ TEST_F(RegistryTest, DescriptionsComeFromTheModuleClass) {
     }
     // Both rows of the MIDI adder class get it.
     EXPECT_EQ(registry->Entry(18)->descriptions.size(), registry->Entry(74)->descriptions.size());
-    EXPECT_EQ(registry->Entry(4)->descriptions.at(0).flags, IO_SPARE);
+    EXPECT_EQ(registry->Entry(4)->descriptions[0].flags, IO_SPARE);
 }
 
 TEST(InterfaceObject, AudioInputsGetTheAutomaticFlag) {
@@ -182,7 +185,7 @@ TEST(FileServices, OpenForReadingPrefersTheDiskThenEmbeddedFiles) {
         std::ofstream f(dir / "Bass" / "disk.wav", std::ios::binary);
         f << "abc";
     }
-    auto registry = ModuleRegistry::CreateWithBuiltIns(folder, "Bass");
+    auto registry = CreateModuleRegistry(folder, "Bass");
     auto disk = registry->OpenForReading("disk", "wav");
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(disk->Remaining(), 3u);
@@ -202,8 +205,8 @@ TEST(FileServices, OpenForReadingPrefersTheDiskThenEmbeddedFiles) {
 
 TEST(ProcessRegistry, CountedAcquisition) {
     EXPECT_EQ(CurrentRegistry(), nullptr);
-    ModuleRegistry& a = AcquireRegistry("C:\\A\\", "One");
-    ModuleRegistry& b = AcquireRegistry("C:\\B\\", "Two");
+    ModuleRegistry& a = AcquireRegistry("C:\\A\\", "One", &CreateModuleRegistry);
+    ModuleRegistry& b = AcquireRegistry("C:\\B\\", "Two", &CreateModuleRegistry);
     EXPECT_EQ(&a, &b);
     EXPECT_EQ(a.Folder(), "C:\\A\\");
     ReleaseRegistry();
@@ -227,7 +230,7 @@ TEST_F(RegistryTest, EveryBuiltModuleRunsTwoBlocksWithFiniteOutputs) {
         {
             ug_container root;
             root.master = &master;
-            std::unique_ptr<ug_base> made = info->CreateModule();
+            std::unique_ptr<ug_base> made = CreateModule(*info);
             ASSERT_NE(made, nullptr);
             made->master = &master;
             made->CreatePlugs();

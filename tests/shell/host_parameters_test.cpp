@@ -234,6 +234,9 @@ TEST_F(ShellTest, StateChunksRoundTripThroughAFreshInstance) {
         auto second = vsthost::HostedPlugin::Load(library, &error);
         ASSERT_TRUE(second) << error;
         second->Dispatch(vst2::effSetProgram, 0, 2);
+        // The host loads its own state: nothing of it comes back as automation.
+        int automations = 0;
+        second->on_automate = [&](int32_t, float) { ++automations; };
         EXPECT_EQ(second->Dispatch(vst2::effSetChunk, preset ? 1 : 0, intptr_t(saved.size()),
                                    const_cast<uint8_t*>(saved.data())),
                   0);
@@ -242,6 +245,7 @@ TEST_F(ShellTest, StateChunksRoundTripThroughAFreshInstance) {
         EXPECT_FLOAT_EQ(fx2->getParameter(fx2, 1), 0.25f);
         EXPECT_EQ(second->DispatchText(vst2::effGetProgramName), "Second");
         EXPECT_TRUE(second->messages.empty());
+        EXPECT_EQ(automations, 0);
     }
     // A chunk of another kind is ignored, and damaged ones change nothing
     // the host can see go wrong.

@@ -14,13 +14,14 @@
 #include "document/model/document.h"
 #include "document/model/document_factories.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 
 namespace tl::test {
 
 // Holds the process-wide registry for as long as it lives.
 class RegistryUse {
 public:
-    RegistryUse() { AcquireRegistry("", "test"); }
+    RegistryUse() { AcquireRegistry("", "test", &CreateModuleRegistry); }
     ~RegistryUse() { ReleaseRegistry(); }
     RegistryUse(const RegistryUse&) = delete;
     RegistryUse& operator=(const RegistryUse&) = delete;

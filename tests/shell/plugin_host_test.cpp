@@ -64,6 +64,50 @@ TEST_F(ShellTest, MidiComesBackWithTheDeltaFrameRules) {
     plugin->Dispatch(vst2::effMainsChanged, 0, 0);
 }
 
+// A host may hand over a block's MIDI in several lists and free each list
+// when the call returns: every list counts, and what does not fit the block's
+// buffer is dropped and counted, never written past it.
+TEST_F(ShellTest, SeveralEventListsBeforeOneBlockAllArrive) {
+    auto plugin = Load(MidiThruPatch(), "Lists");
+    ASSERT_TRUE(plugin);
+    vst2::AEffect* fx = plugin->effect();
+    const int32_t frames = 64;
+    plugin->Dispatch(vst2::effSetBlockSize, 0, frames);
+    plugin->Dispatch(vst2::effMainsChanged, 0, 1);
+    {
+        vsthost::MidiEventList first;
+        first.Add(3, 0x90, 60, 100);
+        plugin->Dispatch(vst2::effProcessEvents, 0, 0, first.get());
+    }  // the host's list is gone before the block runs
+    {
+        vsthost::MidiEventList second;
+        second.Add(7, 0x90, 64, 90);
+        plugin->Dispatch(vst2::effProcessEvents, 0, 0, second.get());
+    }
+    std::vector<float> out(static_cast<size_t>(frames));
+    float* outs[1] = {out.data()};
+    fx->processReplacing(fx, nullptr, outs, frames);
+    ASSERT_EQ(plugin->midi_out.size(), 2u);
+    EXPECT_EQ(plugin->midi_out[0].delta_frames, 3);
+    EXPECT_EQ(plugin->midi_out[0].data[1], 60);
+    EXPECT_EQ(plugin->midi_out[1].delta_frames, 7);
+    EXPECT_EQ(plugin->midi_out[1].data[1], 64);
+
+    // Far more than a block holds: the block plays what fits.
+    plugin->midi_out.clear();
+    vsthost::MidiEventList flood;
+    for (int32_t i = 0; i < 3000; ++i) flood.Add(i % frames, 0xB0, 1, i % 128);
+    plugin->Dispatch(vst2::effProcessEvents, 0, 0, flood.get());
+    fx->processReplacing(fx, nullptr, outs, frames);
+    EXPECT_GT(plugin->midi_out.size(), 0u);
+    EXPECT_LE(plugin->midi_out.size(), size_t(400));  // what one block hands the host
+    plugin->Dispatch(vst2::effEditIdle, 0, 0);  // engine messages are shown at idle
+    plugin->Dispatch(vst2::effMainsChanged, 0, 0);
+    bool told = false;
+    for (const std::string& m : plugin->messages) told |= m.find("some were dropped") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
 TEST_F(ShellTest, InterfaceRecordTextsAndPinsComeFromTheDocument) {
     PatchMaker p;
     p.document().header.unique_id = "Ab";  // padded with spaces

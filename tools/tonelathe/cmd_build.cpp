@@ -8,6 +8,7 @@
 #include "editor/skin/skin_files.h"
 #include "registry/module_registry.h"
 #include "tools/tonelathe/command.h"
+#include "shell/module_library.h"
 
 namespace tl::cli {
 namespace {
@@ -23,7 +24,7 @@ int RunBuild(const Args& args) {
         return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    AcquireRegistry("", "");
+    AcquireRegistry("", "", &CreateModuleRegistry);
     struct Release {
         ~Release() { ReleaseRegistry(); }
     } release;

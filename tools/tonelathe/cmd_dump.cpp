@@ -4,6 +4,7 @@
 #include "document/model/patch_text.h"
 #include "registry/module_registry.h"
 #include "tools/tonelathe/command.h"
+#include "shell/module_library.h"
 
 namespace tl::cli {
 namespace {
@@ -14,7 +15,7 @@ int RunDump(const Args& args) {
         return 2;
     }
     // Module and plug names come from the registry.
-    AcquireRegistry("", "");
+    AcquireRegistry("", "", &CreateModuleRegistry);
     struct Release {
         ~Release() { ReleaseRegistry(); }
     } release;

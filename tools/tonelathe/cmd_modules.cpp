@@ -5,6 +5,7 @@
 
 #include "registry/module_registry.h"
 #include "tools/tonelathe/command.h"
+#include "shell/module_library.h"
 
 namespace tl::cli {
 namespace {
@@ -24,7 +25,7 @@ int RunModules(const Args& args) {
             return 2;
         }
     }
-    auto registry = ModuleRegistry::CreateWithBuiltIns("", "");
+    auto registry = CreateModuleRegistry("", "");
     int built = 0, engine_types = 0;
     std::printf("%-6s %-24s %-10s %-11s %s\n", "id", "name", "group", "engine", "class");
     for (int32_t id = 0; id < registry->size(); ++id) {

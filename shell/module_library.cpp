@@ -1,3 +1,6 @@
+#include "shell/module_library.h"
+
+#include "engine/module_factory.h"
 #include "registry/module_families.h"
 
 namespace tl {
@@ -14,6 +17,13 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
     doc::RegisterDocumentFactories(registry);
+}
+
+std::unique_ptr<ModuleRegistry> CreateModuleRegistry(std::string folder, std::string library_name) {
+    auto registry = std::make_unique<ModuleRegistry>(std::move(folder), std::move(library_name));
+    RegisterModuleFamilies(*registry);
+    registry->FillDescriptions(&DescribeEngineClass);
+    return registry;
 }
 
 }  // namespace tl

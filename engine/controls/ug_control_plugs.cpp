@@ -1,4 +1,4 @@
-#include "dsp/controls/ug_control_plugs.h"
+#include "engine/controls/ug_control_plugs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace tl {
 void ug_control_plugs::ListInterface(InterfaceList& list) {
     // A template only: the document creates the plugs (bare, value from the
     // document, named after what they connect to).
-    list.push_back(BarePlug(DR_OUT, DT_FSAMPLE, "hide this!", "0", "", IO_BARE | IO_VALUE_FROM_DOCUMENT | IO_COPIES_NAMES));
+    list.Add(kTemplate, BarePlug(DR_OUT, DT_FSAMPLE, "hide this!", "0", "", IO_BARE | IO_VALUE_FROM_DOCUMENT | IO_COPIES_NAMES));
 }
 
 void ug_control_plugs::Open() {

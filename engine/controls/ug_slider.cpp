@@ -1,4 +1,4 @@
-#include "dsp/controls/ug_slider.h"
+#include "engine/controls/ug_slider.h"
 
 #include <charconv>
 
@@ -10,16 +10,16 @@ ug_slider::ug_slider() { SetFlag(UG_NEVER_SUSPEND, true); }
 
 void ug_slider::ListInterface(InterfaceList& list) {
     ug_control::ListInterface(list);
-    list.push_back(AudioPlug(nullptr, DR_OUT, "Signal Out", ""));
-    list.push_back(ValuePlug(&lo_, DR_PARAMETER, DT_FLOAT, "Lo Value", "0", "", 0, "Minimum output value"));
-    list.push_back(ValuePlug(&hi_, DR_PARAMETER, DT_FLOAT, "Hi Value", "10", "", 0, "Maximum output value"));
-    list.push_back(ValuePlug(&appearance_, DR_PARAMETER, DT_ENUM, "Appearance", "1",
+    list.Add(kSignalOut, AudioPlug(nullptr, DR_OUT, "Signal Out", ""));
+    list.Add(kLoValue, ValuePlug(&lo_, DR_PARAMETER, DT_FLOAT, "Lo Value", "0", "", 0, "Minimum output value"));
+    list.Add(kHiValue, ValuePlug(&hi_, DR_PARAMETER, DT_FLOAT, "Hi Value", "10", "", 0, "Maximum output value"));
+    list.Add(kAppearance, ValuePlug(&appearance_, DR_PARAMETER, DT_ENUM, "Appearance", "1",
                              "None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain "
                              "Button, Small Knob, Small Button, Small Button (Toggle)",
                              0, "Sets the appearance of the control"));
-    list.push_back(ValuePlug(&show_readout_, DR_PARAMETER, DT_BOOL, "Show Readout", "1", "", 0,
+    list.Add(kShowReadout, ValuePlug(&show_readout_, DR_PARAMETER, DT_BOOL, "Show Readout", "1", "", 0,
                              "Adds text readout of value"));
-    list.push_back(ValuePlug(&show_title_, DR_PARAMETER, DT_BOOL, "Show Title On Panel", "1", "", 0,
+    list.Add(kShowTitle, ValuePlug(&show_title_, DR_PARAMETER, DT_BOOL, "Show Title On Panel", "1", "", 0,
                              "Leaves control's title blank on Control Panel"));
 }
 
@@ -28,7 +28,7 @@ void ug_slider::Open() {
     // Without this the output would sit at 0 until the control is first
     // touched or the program changes.
     double stored;
-    if (DocumentValue(-1, stored)) value_ = float(stored) * 0.1f;
+    if (StoredValue(-1, stored)) value_ = float(stored) * 0.1f;
     output_.Attach(this, GetPlug(kSignalOut));
     output_.SetValue(clock, value_, 0);
     SetRoutine(&ug_slider::OutputRoutine);
@@ -61,7 +61,7 @@ void ug_slider::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
 
 void ug_slider::LoadFromPatch(int32_t program, bool smooth) {
     double stored;
-    if (!DocumentValue(program, stored)) return;
+    if (!StoredValue(program, stored)) return;
     value_ = float(stored) * 0.1f;
     Output(smooth ? RampLength() : 0);
 }

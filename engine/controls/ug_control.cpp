@@ -1,10 +1,8 @@
-#include "dsp/controls/ug_control.h"
+#include "engine/controls/ug_control.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "document/model/container.h"
-#include "document/model/control.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_container.h"
 
@@ -33,25 +31,22 @@ constexpr const char* kControllerList =
 }  // namespace
 
 void ug_control::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&channel, DR_IN, DT_ENUM, "Channel", "0",
-                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x103, "MIDI Channel"));
-    list.push_back(ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", "0", "", 0x100,
+    list.Add(kChannelPlug, ValuePlug(&channel, DR_IN, DT_ENUM, "Channel", "0",
+                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_HIDDEN | IO_IGNORE_PROGRAM_CHANGE | IO_AUTO_AUDIO_IN, "MIDI Channel"));
+    list.Add(kMidiInPlug, ValuePlug(&midi_in, DR_IN, DT_MIDI, "MIDI In", "0", "", IO_HIDDEN,
                              "Use this to automate the control from a MIDI sequence"));
-    list.push_back(ValuePlug(&midi_out, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0x100,
+    list.Add(kMidiOutPlug, ValuePlug(&midi_out, DR_OUT, DT_MIDI, "MIDI Out", "", "", IO_HIDDEN,
                              "Sends MIDI controller messages when control is changed"));
-    list.push_back(ValuePlug(&controller_id, DR_PARAMETER, DT_ENUM, "MIDI Controller ID", "-1", kControllerList, 1,
+    list.Add(kControllerIdPlug, ValuePlug(&controller_id, DR_PARAMETER, DT_ENUM, "MIDI Controller ID", "-1", kControllerList, IO_AUTO_AUDIO_IN,
                              "Sets which MIDI controller this sends/responds to"));
-    list.push_back(ValuePlug(&ignore_program_change, DR_PARAMETER, DT_BOOL, "Ignore Program Change", "0", "", 0,
+    list.Add(kIgnoreProgramChangePlug, ValuePlug(&ignore_program_change, DR_PARAMETER, DT_BOOL, "Ignore Program Change", "0", "", 0,
                              "Prevents this control responding to patch changes from 'Patch Select' module"));
-    list.push_back(ValuePlug(&nrpn, DR_PARAMETER, DT_ENUM, "MIDI NRPN", "0", "range 0,16255", 0,
+    list.Add(kNrpnPlug, ValuePlug(&nrpn, DR_PARAMETER, DT_ENUM, "MIDI NRPN", "0", "range 0,16255", 0,
                              "Used with Controller 99 and 101 to provide user definable controllers"));
 }
 
 void ug_control::Open() {
     ug_base::Open();
-    // The builder records the document module as a CUG.
-    const auto* document_module = static_cast<const doc::CUG*>(document_object);
-    document_control_ = dynamic_cast<const doc::CControl*>(document_module);
     // Controller values reach controls through their container's automation;
     // nothing reads this input, so its writer must never wait for it.
     midi_in.SetPaused(true);
@@ -70,6 +65,7 @@ void ug_control::HandleEvent(ug_event* e) {
     }
     case UET_PROG_CHANGE:
         if (ignore_program_change) break;
+        if (per_program_) current_program_ = std::clamp(e->param1, 0, kMaxPrograms - 1);
         LoadFromPatch(e->param1, false);
         if (ug_container* owner = PatchOwnerContainer()) owner->SendToAutomation(clock, *this);
         break;
@@ -79,6 +75,8 @@ void ug_control::HandleEvent(ug_event* e) {
 
 void ug_control::OnUiNotify(int32_t code, int32_t value) {
     ug_base::OnUiNotify(code, value);
+    if ((code == kNotifyValueEdited || code == kNotifyValueLoaded) && per_program_)
+        current_program_ = std::clamp(value, 0, kMaxPrograms - 1);
     if (code == kNotifyValueEdited) {
         LoadFromPatch(-1, true);
         if (ug_container* owner = PatchOwnerContainer()) owner->SendToAutomation(clock, *this);
@@ -97,22 +95,25 @@ void ug_control::Resume() {
     midi_in.SetPaused(true);
 }
 
-bool ug_control::DocumentValue(int32_t program, double& value) const {
-    const doc::CControl* c = document_control_;
-    if (!c || c->program_count() <= 0) return false;
-    if (program < 0) {
-        program = 0;
-        if (c->effective_program_count() > 1 && c->parent()) program = c->parent()->current_program();
-    }
-    program = std::clamp(program, 0, c->program_count() - 1);
-    switch (c->value_type()) {
-    case doc::CControl::kInteger: value = double(c->int_value(program)); return true;
-    case doc::CControl::kDouble:
-    case 6:  // older documents' doubles
-        value = c->double_value(program);
-        return true;
-    default: return false;
-    }
+void ug_control::TakeStoredValues(const StoredValues& values) {
+    program_count_ = int32_t(std::min<size_t>(values.numbers.size(), kMaxPrograms));
+    per_program_ = values.per_program;
+    current_program_ = per_program_ ? std::clamp(values.current_program, 0, kMaxPrograms - 1) : 0;
+    program_values_ = program_count_ > 0 ? std::make_unique<std::atomic<double>[]>(size_t(program_count_)) : nullptr;
+    for (int32_t p = 0; p < program_count_; ++p) program_values_[size_t(p)].store(values.numbers[size_t(p)]);
+}
+
+void ug_control::StoreProgramValue(int32_t program, double value) {
+    if (program < 0 || program >= program_count_) return;
+    program_values_[size_t(program)].store(value, std::memory_order_release);
+}
+
+bool ug_control::StoredValue(int32_t program, double& value) const {
+    if (program_count_ <= 0) return false;
+    if (program < 0) program = current_program_;
+    program = std::clamp(program, 0, program_count_ - 1);
+    value = program_values_[size_t(program)].load(std::memory_order_acquire);
+    return true;
 }
 
 void ug_control::MarkDocumentChanged() { master->QueueDocumentRefresh(this); }

@@ -1,9 +1,7 @@
-#include "dsp/controls/ug_patch_sel.h"
+#include "engine/controls/ug_patch_sel.h"
 
 #include <algorithm>
 
-#include "document/model/container.h"
-#include "document/model/module.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_container.h"
 
@@ -17,19 +15,19 @@ constexpr int32_t kLastProgram = 127;
 }  // namespace
 
 void ug_patch_sel::ListInterface(InterfaceList& list) {
-    list.push_back(ValuePlug(&channel_, DR_IN, DT_ENUM, "Channel", "0",
-                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 3, "MIDI Channel"));
-    list.push_back(ValuePlug(&midi_in_, DR_IN, DT_MIDI, "MIDI In", "", "", 0));
-    list.push_back(ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0,
+    list.Add(kChannel, ValuePlug(&channel_, DR_IN, DT_ENUM, "Channel", "0",
+                             "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", IO_AUTO_AUDIO_IN | IO_IGNORE_PROGRAM_CHANGE, "MIDI Channel"));
+    list.Add(kMidiIn, ValuePlug(&midi_in_, DR_IN, DT_MIDI, "MIDI In", "", "", 0));
+    list.Add(kMidiOut, ValuePlug(&midi_out_, DR_OUT, DT_MIDI, "MIDI Out", "", "", 0,
                              "Transmits MIDI Program change messages"));
+}
+
+void ug_patch_sel::TakeStoredValues(const StoredValues& values) {
+    SetCurrentProgram(std::clamp(values.current_program, 0, kLastProgram));
 }
 
 void ug_patch_sel::Open() {
     ug_base::Open();
-    // The builder records the document module as a CUG.
-    const auto* document_module = static_cast<const doc::CUG*>(document_object);
-    if (document_module && document_module->parent())
-        SetCurrentProgram(std::clamp(document_module->parent()->current_program(), 0, kLastProgram));
     SetRoutine(&ug_patch_sel::IdleRoutine);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "dsp/controls/ug_control.h"
+#include "engine/controls/ug_control.h"
 #include "engine/midi/smart_output.h"
 
 namespace tl {

@@ -1,12 +1,17 @@
-// Base of every panel control's engine module. A control turns the value its
-// document control stores for the current program into a signal and keeps it
-// in step with the editor (notifications), the host (automated parameters),
-// MIDI controllers (its container's controller lists) and program changes.
-// Subclasses decide what the value is and how it reaches their outputs.
+// Base of every panel control's engine module. A control turns the value it
+// stores for the current program into a signal and keeps it in step with the
+// editor (notifications), the host (automated parameters), MIDI controllers
+// (its container's controller lists) and program changes. Subclasses decide
+// what the value is and how it reaches their outputs.
+//
+// The program values are the module's own copy of the patch memory, made at
+// construction; host and UI threads keep it current (StoreProgramValue) and
+// the audio thread reads only this copy, never the document.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,19 +20,18 @@
 
 namespace tl {
 
-namespace doc {
-class CControl;
-}
-
 class ug_container;
 
 class ug_control : public ug_base {
 public:
-    // Notification codes from the editor.
+    // Notification codes from the UI thread; the value is the program whose
+    // stored value to take.
     enum : int32_t {
-        kNotifyValueEdited = 1,  // the document value changed: glide to it
-        kNotifyValueLoaded = 2,  // the document value changed: jump to it
+        kNotifyValueEdited = 1,  // the stored value changed: glide to it
+        kNotifyValueLoaded = 2,  // a program switch or a host write: jump to it
     };
+    // Programs a control can store.
+    static constexpr int32_t kMaxPrograms = 128;
 
     // Plug indices shared by every control; subclasses append theirs.
     enum ControlPlug : int32_t {
@@ -42,6 +46,8 @@ public:
 
     // Construction: the six plugs of every control.
     void ListInterface(InterfaceList& list) override;
+    // Construction: the program values and the current program.
+    void TakeStoredValues(const StoredValues& values) override;
     // Construction: opens, then joins the patch owner's controller lists.
     void Open() override;
 
@@ -55,10 +61,15 @@ public:
     virtual int32_t ControllerId() const { return controller_id; }
     // Audio thread (and construction): "MIDI NRPN".
     virtual int32_t Nrpn() const { return nrpn; }
-    // Audio thread (construction before Open): takes the document control's
-    // value for program (-1: the current one) and outputs it, ramped when
-    // smooth.
+    // Audio thread (construction before Open): takes the stored value for
+    // program (-1: the current one) and outputs it, ramped when smooth.
     virtual void LoadFromPatch(int32_t program, bool smooth) {}
+    // Host or UI thread, under the host threads' engine lock: a program's
+    // stored value changed (programs outside the stored ones are ignored).
+    // The audio thread takes it at the next load of that program.
+    void StoreProgramValue(int32_t program, double value);
+    // Programs with a stored number (0 for controls whose values are texts).
+    int32_t StoredProgramCount() const { return program_count_; }
     // Audio thread: a new normalised value (host parameter or MIDI
     // controller); true if the value changed.
     virtual bool OnControllerValue(float normalised) { return false; }
@@ -83,13 +94,10 @@ public:
     bool ignore_program_change = false;
 
 protected:
-    // The document control this module was built from, or nullptr (modules
-    // built without a document). Set at Open.
-    const doc::CControl* document_control() const { return document_control_; }
-    // Audio thread (construction before Open): the document's value for
-    // program (-1: the current one) as a number; false when there is no
-    // document control, it stores no programs, or its values are texts.
-    bool DocumentValue(int32_t program, double& value) const;
+    // Audio thread (construction before Open): the stored value for program
+    // (-1: the current one) as a number; false when the control stores no
+    // numbers (built without a patch, or its values are texts).
+    bool StoredValue(int32_t program, double& value) const;
     // Audio thread: publishes the normalised value for other threads; call
     // before the change is reported.
     void PublishAutomationValue(float normalised) { automation_value_.store(normalised); }
@@ -99,7 +107,12 @@ protected:
 private:
     friend class ug_container;
 
-    const doc::CControl* document_control_ = nullptr;
+    // The program values: written by host/UI threads, read by the audio
+    // thread; allocated once at construction.
+    std::unique_ptr<std::atomic<double>[]> program_values_;
+    int32_t program_count_ = 0;
+    bool per_program_ = true;
+    int32_t current_program_ = 0;  // audio thread
     ug_container* owner_container_ = nullptr;
     std::atomic<float> automation_value_{0.0f};
     // Controller list membership in the patch owner's container.

@@ -1,6 +1,6 @@
-#include "dsp/controls/ug_control_plugs.h"
-#include "dsp/controls/ug_patch_sel.h"
-#include "dsp/controls/ug_slider.h"
+#include "engine/controls/ug_control_plugs.h"
+#include "engine/controls/ug_patch_sel.h"
+#include "engine/controls/ug_slider.h"
 #include "registry/module_families.h"
 #include "registry/module_registry.h"
 

@@ -15,6 +15,8 @@ namespace tl {
 
 class ug_adder : public ug_base {
 public:
+    // The MIDI adder shares this layout, so the engine inserts either alike.
+    enum Plug : int32_t { kOutput, kInputs };
     ug_adder();
     static std::unique_ptr<ug_base> Create() { return std::make_unique<ug_adder>(); }
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }

@@ -1,12 +1,12 @@
-#include "dsp/mixing/ug_adder.h"
+#include "engine/ug_adder.h"
 
 namespace tl {
 
 ug_adder::ug_adder() = default;
 
 void ug_adder::ListInterface(InterfaceList& list) {
-    list.push_back(AudioPlug(&out_, DR_OUT, "Out", "0"));
-    list.push_back(ValuePlug(&inputs_, DR_IN, DT_FSAMPLE, "In", "0", "", IO_MULTI_INPUT | IO_NOT_POLY_SENSITIVE));
+    list.Add(kOutput, AudioPlug(&out_, DR_OUT, "Out", "0"));
+    list.Add(kInputs, ValuePlug(&inputs_, DR_IN, DT_FSAMPLE, "In", "0", "", IO_MULTI_INPUT | IO_NOT_POLY_SENSITIVE));
 }
 
 void ug_adder::Open() {
@@ -40,11 +40,11 @@ void ug_adder::Rebuild(SampleTime time) {
     }
     if (streaming_count_ > 0) {
         SetRoutine(&ug_adder::StreamRoutine);
-        SendStatus(GetPlug(0), time, ST_RUN);
+        SendStatus(GetPlug(kOutput), time, ST_RUN);
     } else {
         static_countdown = BlockSize();
         SetRoutine(&ug_adder::StaticRoutine);
-        SendStatus(GetPlug(0), time, ST_ONE_OFF);
+        SendStatus(GetPlug(kOutput), time, ST_ONE_OFF);
     }
 }
 

@@ -17,6 +17,7 @@ namespace tl {
 
 class ug_control_plugs : public ug_base {
 public:
+    enum Plug : int32_t { kTemplate };
     // Reports per second.
     static constexpr int32_t kPollRate = 10;
     // Samples the running average spans.

@@ -24,7 +24,8 @@ public:
     std::unique_ptr<ug_base> CreateInstance() const override { return Create(); }
     std::string_view ClassName() const override { return "ug_patch_sel"; }
     void ListInterface(InterfaceList& list) override;
-    // Construction: starts at its document container's current program.
+    // Construction: starts at its container's current program.
+    void TakeStoredValues(const StoredValues& values) override;
     void Open() override;
 
     // Audio thread.
