@@ -8,18 +8,16 @@
 #include <set>
 
 #include "document/model/skin_manager.h"
+#include "editor/editor_messages.h"
 #include "editor/skin/skin_descriptor.h"
 #include "editor/skin/skin_files.h"
 #include "editor/text/text_renderer.h"
-#include "platform/messages.h"
 
 namespace tl::editor {
 
 namespace {
 
-void Tell(const std::string& text, platform::MessageIcon icon = platform::MessageIcon::None) {
-    platform::Messages().Show(text, icon);
-}
+void Tell(const std::string& text, MessageIcon icon = MessageIcon::None) { ShowMessage(text, icon); }
 
 // The folder of a skin: the skins folder and the skin's name, except that
 // the skin "global" is the skins folder itself.
@@ -68,7 +66,7 @@ const doc::CSkinBitmap* get_bitmap(const doc::SkinInfo* skin, std::string_view n
             tried = FolderOf(skins, folder) / file_part;
             ImageLoad load = LoadImageFile(tried, name, mode);
             if (load.image) return manager->AddImage(*skin, std::move(load.image));
-            if (!load.file_missing) Tell(load.error, platform::MessageIcon::Exclamation);
+            if (!load.file_missing) Tell(load.error, MessageIcon::Exclamation);
             if (folder == "default") break;  // "default" is tried once, even for the skin "default"
         }
     }

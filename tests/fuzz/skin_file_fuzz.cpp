@@ -14,20 +14,9 @@
 #include "editor/skin/bmp_reader.h"
 #include "editor/skin/skin.h"
 #include "editor/skin/skin_descriptor.h"
-#include "platform/messages.h"
-
-namespace {
-
-struct QuietSink : tl::platform::MessageSink {
-    void Show(std::string_view, tl::platform::MessageIcon) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tl::editor;
-    static QuietSink quiet;
-    tl::platform::SetMessageSink(&quiet);
     if (size < 2) return 0;
     const size_t bmp_size = std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, size - 2);
     const uint8_t* bmp = data + 2;

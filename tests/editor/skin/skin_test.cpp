@@ -9,7 +9,7 @@
 #include "editor/skin/skin.h"
 #include "editor/skin/skin_files.h"
 #include "platform/messages.h"
-#include "tests/editor/golden_image.h"
+#include "tests/editor/editor_test_support.h"
 #include "tests/editor/skin/bmp_files.h"
 
 namespace tl::editor {
@@ -21,6 +21,7 @@ using test::WriteFile;
 class SkinTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        test::ForwardEditorMessages();
         std::random_device entropy;
         folder_ = std::filesystem::temp_directory_path() /
                   ("tl-skin-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +

@@ -5,7 +5,7 @@
 #include "editor/canvas/canvas.h"
 #include "editor/text/embedded_glyphs.h"
 #include "editor/text/text_renderer.h"
-#include "tests/editor/golden_image.h"
+#include "tests/editor/editor_test_support.h"
 
 namespace tl::editor {
 namespace {

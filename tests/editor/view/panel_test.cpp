@@ -14,14 +14,17 @@
 #include "editor/view/text_label.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
-#include "tests/editor/golden_image.h"
+#include "tests/editor/editor_test_support.h"
 
 namespace tl::editor {
 namespace {
 
 class PanelTest : public ::testing::Test {
 protected:
-    PanelTest() { AcquireRegistry("", "test"); }
+    PanelTest() {
+        AcquireRegistry("", "test");
+        test::ForwardEditorMessages();
+    }
     ~PanelTest() override { ReleaseRegistry(); }
 
     // A document from patch text; "skin-folder" lines name folders of the

@@ -1,7 +1,8 @@
-// Reference pictures for the editor's suites: a render is compared pixel for
-// pixel with golden/NAME.png beside the test's source. Goldens change only
-// on purpose: with TL_UPDATE_GOLDEN=1 in the environment the test writes
-// the render as the new golden (look at it before committing it).
+// Shared by the editor's suites: the editor's messages sent to the test's
+// message sink, and reference pictures: a render is compared pixel for pixel
+// with golden/NAME.png beside the test's source. Goldens change only on
+// purpose: with TL_UPDATE_GOLDEN=1 in the environment the test writes the
+// render as the new golden (look at it before committing it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,8 +14,19 @@
 #include <string>
 
 #include "editor/canvas/png_image.h"
+#include "editor/editor_messages.h"
+#include "platform/messages.h"
 
 namespace tl::test {
+
+// Sends the editor's messages to the platform's sink, where the tests (and
+// CapturingMessageSink) see them, as the plug-in's shell does.
+inline void ForwardEditorMessages() {
+    editor::SetMessageHandler([](std::string_view text, editor::MessageIcon icon) {
+        platform::Messages().Show(text, icon == editor::MessageIcon::Exclamation ? platform::MessageIcon::Exclamation
+                                                                                : platform::MessageIcon::None);
+    });
+}
 
 // A file or folder of the source tree.
 inline std::filesystem::path SourcePath(const std::string& relative) {
