@@ -14,6 +14,7 @@
 #include "editor/view/text_label.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
+#include "shell/module_library.h"
 #include "tests/editor/editor_test_support.h"
 
 namespace tl::editor {
@@ -22,7 +23,7 @@ namespace {
 class PanelTest : public ::testing::Test {
 protected:
     PanelTest() {
-        AcquireRegistry("", "test");
+        AcquireRegistry("", "test", &CreateModuleRegistry);
         test::ForwardEditorMessages();
     }
     ~PanelTest() override { ReleaseRegistry(); }
