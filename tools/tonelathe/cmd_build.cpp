@@ -1,9 +1,11 @@
 // `tonelathe build TEXT -o PATCH`: a patch document from its text form.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "document/model/patch_text.h"
+#include "editor/skin/skin_files.h"
 #include "registry/module_registry.h"
 #include "tools/tonelathe/command.h"
 #include "shell/module_library.h"
@@ -27,7 +29,13 @@ int RunBuild(const Args& args) {
         ~Release() { ReleaseRegistry(); }
     } release;
     std::string error;
-    auto doc = doc::BuildPatchText(text, &error);
+    doc::PatchTextOptions options;
+    // A skin folder is named relative to the text's own folder.
+    const std::filesystem::path base = std::filesystem::path(args[0]).parent_path();
+    options.read_skin_folder = [&](const std::string& name, const std::string& folder, std::string* why) {
+        return editor::ReadSkinFolder(base / std::filesystem::path(std::u8string(folder.begin(), folder.end())), name, why);
+    };
+    auto doc = doc::BuildPatchText(text, &error, options);
     if (!doc) {
         std::fprintf(stderr, "tonelathe build: %s: %s\n", args[0].c_str(), error.c_str());
         return 1;
