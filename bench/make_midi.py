@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Standard MIDI files for the comparison: a held 128-note chord and an
-off-grid drum pattern.
+"""Standard MIDI files for the comparison: a held 128-note chord, an
+off-grid drum pattern and held notes for the SoundFont players.
 
 Both use one tick per sample at 48 kHz (480 ticks a quarter at 10 ms a
 quarter), so a note's tick is the frame it must sound at, in every reader.
@@ -72,6 +72,22 @@ def drum_events(onsets):
 def drum_seconds(seconds):
     """The pattern's length: 4 s, or less for a shorter run."""
     return min(seconds, 4.0)
+
+
+def write_held_notes(path, seconds, notes, program):
+    """A program change on channel 1, then `notes` keys from C3 up struck at
+    frame 0 and released at the end (none: the same file without notes);
+    players that render until every voice is silent stop soon after."""
+    track = _varlen(0) + b"\xff\x51\x03" + TEMPO_US.to_bytes(3, "big") + _varlen(0) + bytes([0xC0, program])
+    for key in range(48, 48 + notes):
+        track += _varlen(0) + bytes([0x90, key, 100])
+    end = round(seconds * RATE)
+    for i, key in enumerate(range(48, 48 + notes)):
+        track += _varlen(end if i == 0 else 0) + bytes([0x80, key, 0])
+    track += _varlen(0 if notes else end) + b"\xff\x2f\x00"
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, DIVISION))
+        f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
 def write_files(seconds, chord_path, drum_path):

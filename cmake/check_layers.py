@@ -33,7 +33,9 @@ ALLOWED = {
     'registry': {'archive'},
     'document': {'archive', 'registry', 'platform'},
     'engine': {'registry'},
-    'dsp': {'engine', 'registry'},
+    # Sample players read files through the registry's file services, which
+    # hand out archive byte sources.
+    'dsp': {'engine', 'registry', 'archive'},
     'construction': {'engine', 'registry', 'document', 'archive'},
     'editor': {'archive', 'registry', 'document', 'engine', 'dsp'},
     'editor_backends': {'editor', 'archive', 'registry', 'document', 'engine', 'dsp', 'platform', 'vst'},

@@ -39,6 +39,9 @@ public:
     // command's working directory, and waits for it to end. False when the
     // host runs no commands or the interpreter could not be started.
     virtual bool RunSystemCommand(const std::string& text, const std::string& folder) { return false; }
+    // Construction thread (engine stop): plays a sound file once, without
+    // waiting for it; nothing where the platform has no such service.
+    virtual void PlaySoundFile(const std::string& path) {}
 };
 
 class TlAudioMaster final : public EventProcessor {
@@ -64,6 +67,8 @@ public:
     int32_t block_size() const { return block_size_; }
     float sample_rate() const { return sample_rate_; }
     const ModuleRegistry& registry() const { return registry_; }
+    // The application running the engine, or nullptr.
+    EngineHost* host() const { return application_; }
     // Audio thread: the zero block an unconnected audio input reads.
     USampBlock* SilentBlock() const { return silent_block_.get(); }
 

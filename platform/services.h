@@ -33,6 +33,10 @@ uint32_t MillisecondClock();
 // command-line tool may redraw a progress line.
 bool StandardErrorIsTerminal();
 
+// Plays a sound file once and returns at once (the sound goes on). POSIX
+// builds have no such service: nothing happens there.
+void PlaySoundFile(const std::filesystem::path& path);
+
 // A loaded shared library. Unloaded when destroyed.
 class DynamicLibrary {
 public:

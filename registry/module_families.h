@@ -51,6 +51,9 @@ void RegisterSequencerModules(ModuleRegistry& registry);
 void RegisterSystemCommandModules(ModuleRegistry& registry);
 // "GenProg", "GenProg Trigger" (dsp/analysis/analysis_modules.cpp).
 void RegisterAnalysisModules(ModuleRegistry& registry);
+// "Soundfont Player", "Soundfont Oscillator", "Sample Player obsolete",
+// "Audio In", "Audio Out" (dsp/samples/samples_modules.cpp).
+void RegisterSampleModules(ModuleRegistry& registry);
 
 // "MIDI Automator" and its output, "MIDI In", "MIDI Out", "MIDI Filter",
 // "Controllers", "KeyBoard", "MIDI Monitor", "MIDI Player", "MIDI Recorder"

@@ -1,9 +1,22 @@
 #include "shell/module_library.h"
 
+#include "document/model/sound_banks.h"
+#include "dsp/samples/sample_files.h"
 #include "engine/module_factory.h"
 #include "registry/module_families.h"
 
 namespace tl {
+
+namespace {
+
+// The document objects of the SoundFont modules hold their banks through this.
+doc::BankLoadResult LoadSoundFontBank(const ModuleRegistry& registry, const std::string& name) {
+    dsp::SoundFontLoad load = dsp::LoadSoundFont(registry, name);
+    if (!load.file) return {nullptr, dsp::CantLoadMessage(load)};
+    return {std::move(load.file), {}};
+}
+
+}  // namespace
 
 void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterSpineModules(registry);
@@ -16,6 +29,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterLogicModules(registry);
     RegisterUtilityModules(registry);
     RegisterMeterModules(registry);
+    RegisterSampleModules(registry);
     RegisterPolyphonyModules(registry);
     RegisterControlModules(registry);
     RegisterSequencerModules(registry);
@@ -30,6 +44,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
 std::unique_ptr<ModuleRegistry> CreateModuleRegistry(std::string folder, std::string library_name) {
     auto registry = std::make_unique<ModuleRegistry>(std::move(folder), std::move(library_name));
     RegisterModuleFamilies(*registry);
+    doc::SetBankLoader(&LoadSoundFontBank);
     registry->FillDescriptions(&DescribeEngineClass);
     return registry;
 }

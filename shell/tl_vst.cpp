@@ -12,6 +12,7 @@
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
 #include "document/model/state_chunk.h"
+#include "editor/view/panel_view.h"
 #include "shell/host_message_sink.h"
 
 namespace tl::shell {
@@ -397,6 +398,26 @@ int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
     parameters_.SetHostChangeInProgress(false);
     parameters_.CopyValuesToEngine();
     return 0;
+}
+
+intptr_t TlVst::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    if (opcode == vst2::effVendorSpecific && index == vst2::kTonelathePanelCall)
+        return DrawPanel(static_cast<vst2::TonelathePanelSnapshot*>(ptr));
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+int32_t TlVst::DrawPanel(vst2::TonelathePanelSnapshot* snapshot) {
+    const doc::CTonelatheDocVST* document = app_.GetDocument();
+    if (snapshot == nullptr || snapshot->size != int32_t(sizeof *snapshot) || document == nullptr) return 0;
+    const PointPair size = document->header.panel_size;
+    if (size.x <= 0 || size.y <= 0) return 0;
+    snapshot->width = size.x;
+    snapshot->height = size.y;
+    if (snapshot->pixels == nullptr) return 1;
+    if (snapshot->stride < size.x) return 0;
+    // Host threads may write parameters meanwhile: the panel reads the document under their lock.
+    auto lock = parameters_.LockDocument();
+    return editor::RenderPanel(*document, {snapshot->pixels, size.x, size.y, snapshot->stride}) ? 1 : 0;
 }
 
 // The engine's transport flags are the host record's bits, so they pass

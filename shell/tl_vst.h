@@ -95,7 +95,12 @@ public:
     CTonelatheAppVST& application() { return app_; }
     bool resumed() const { return resumed_.load(); }
 
+protected:
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+
 private:
+    // UI thread: the panel drawn headless for kTonelathePanelCall.
+    int32_t DrawPanel(vst2::TonelathePanelSnapshot* snapshot);
     void Enter(float** inputs, float** outputs, int32_t frames, bool replacing);
     void RunBlock(float** inputs, float** outputs, int32_t frames);
     void ClearOutputs(float** outputs, int32_t frames);

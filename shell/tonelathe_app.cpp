@@ -6,6 +6,7 @@
 #include "document/model/connect.h"
 #include "document/model/document_factories.h"
 #include "platform/commands.h"
+#include "editor/editor_messages.h"
 #include "platform/messages.h"
 #include "platform/services.h"
 #include "registry/module_registry.h"
@@ -105,6 +106,15 @@ bool CTonelatheAppVST::LoadDocument(const std::filesystem::path& library_path) {
         return false;
     }
     document_ = std::move(document);
+    // Skin files a patch does not carry are looked for in "skins" beside the
+    // library, never in the host's working folder; what the panel has to say
+    // goes where the plug-in's own messages go.
+    if (doc::SkinManager* skins = doc::SkinManager::Current())
+        skins->set_skins_folder(library_path.parent_path() / "skins");
+    editor::SetMessageHandler([](std::string_view text, editor::MessageIcon icon) {
+        Show(std::string(text), icon == editor::MessageIcon::Exclamation ? platform::MessageIcon::Exclamation
+                                                                        : platform::MessageIcon::None);
+    });
     return true;
 }
 
@@ -189,5 +199,7 @@ void CTonelatheAppVST::ApplyDirtyParameters() {
 const Transport* CTonelatheAppVST::HostTransport(int32_t flags) {
     return effect_ ? effect_->HostTransport(flags) : nullptr;
 }
+
+void CTonelatheAppVST::PlaySoundFile(const std::string& path) { platform::PlaySoundFile(path); }
 
 }  // namespace tl::shell

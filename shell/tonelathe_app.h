@@ -83,6 +83,8 @@ public:
     // Audio thread.
     void ApplyDirtyParameters() override;
     const Transport* HostTransport(int32_t flags) override;
+    // Engine stop: a recording module's finished file.
+    void PlaySoundFile(const std::string& path) override;
 
     // The document's name for messages: the library's file name without
     // folder and extension.

@@ -194,6 +194,20 @@ constexpr int32_t kTonelatheMessageCall = 0x546C4D73;  // 'TlMs'
 // 1 when its engine asked to stop (a MIDI file played to its end), else 0.
 constexpr int32_t kTonelatheStopQuery = 0x546C5374;  // 'TlSt'
 
+// Our own effVendorSpecific call: index = this value, ptr = a
+// TonelathePanelSnapshot. The effect fills in its panel's width and height
+// and, when pixels is not null, draws the panel into them (headless, as the
+// editor window would show it). Answers 1, or 0 when it has no panel or the
+// record is not one.
+constexpr int32_t kTonelathePanelCall = 0x546C506E;  // 'TlPn'
+struct TonelathePanelSnapshot {
+    int32_t size;      // sizeof(TonelathePanelSnapshot), set by the caller
+    int32_t width;     // out: the panel's size in pixels
+    int32_t height;
+    int32_t stride;    // in: pixels from one row to the next, at least width
+    uint32_t* pixels;  // in: stride * height pixels, 0x00RRGGBB; or null
+};
+
 // Answers to audioMasterWillReplaceOrAccumulate.
 enum ReplaceOrAccumulate : int32_t { kVstUnsupported = 0, kVstReplace = 1, kVstAccumulate = 2 };
 

@@ -333,6 +333,14 @@ void Ctl_SamplePlay2::Read(archive::ArchiveReader& ar) {
     if (ar.version() < 76) texts_[0] = ar.ReadString();
 }
 
+void Ctl_SamplePlay2::ReloadBank() {
+    bank_.reset();
+    const int32_t program = parent() ? parent()->current_program() : 0;
+    if (program < 0 || program >= program_count()) return;
+    const std::string& text = text_value(program);
+    bank_ = LoadBankOrTell(text.substr(0, text.find(',')));
+}
+
 void Ctl_SamplePlay2::Write(archive::ArchiveWriter& ar) const {
     Ctl_SelfDrawing::Write(ar);
     if (ar.version() < 76) WriteText(ar, texts_[0]);

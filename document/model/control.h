@@ -7,6 +7,7 @@
 
 #include "document/model/generic_parameter.h"
 #include "document/model/module.h"
+#include "document/model/sound_banks.h"
 
 namespace tl::doc {
 
@@ -211,9 +212,17 @@ public:
     void Read(archive::ArchiveReader& ar) override;
     void Write(archive::ArchiveWriter& ar) const override;
     Ctl_SamplePlay2() : Ctl_SelfDrawing(kText, 128) {}
+    void AfterLoad() override { ReloadBank(); }
+    // UI thread: loads the bank the current program's text names (the path
+    // before its first comma), releasing the old one first.
+    void ReloadBank();
+    const LoadedBank& bank() const { return bank_; }
 
 protected:
     int32_t StoredValueType(uint32_t v) const override { return v < 76 ? kInteger : value_type_; }
+
+private:
+    LoadedBank bank_;
 };
 
 }  // namespace tl::doc

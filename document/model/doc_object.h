@@ -7,6 +7,7 @@
 
 #include "document/archive/archive_reader.h"
 #include "document/archive/archive_writer.h"
+#include "document/model/notifier.h"
 
 namespace tl {
 class Module_Info;
@@ -34,6 +35,8 @@ public:
     void set_parent(CContainer* container) { parent_ = container; }
 
     virtual bool is_connection() const { return false; }
+    // Watchers of the object (its visuals on a panel).
+    Notifier& notifier() const { return notifier_; }
     // Runs once the whole document is read.
     virtual void AfterLoad() {}
 
@@ -46,6 +49,9 @@ protected:
 
     std::string type_id_;
     CContainer* parent_ = nullptr;
+
+private:
+    mutable Notifier notifier_{*this};
 };
 
 // Type identifiers of the built-in types the document itself refers to.

@@ -144,4 +144,9 @@ void Ctl_VST_Plugin::Write(archive::ArchiveWriter& ar) const {
     }
 }
 
+void Cosc_sf::ReloadBank() {
+    bank_.reset();
+    if (const CPlug2* name = FindPlug("File Name")) bank_ = LoadBankOrTell(name->value());
+}
+
 }  // namespace tl::doc

@@ -9,6 +9,7 @@
 
 #include "document/model/control.h"
 #include "document/model/module.h"
+#include "document/model/sound_banks.h"
 
 namespace tl::doc {
 
@@ -21,8 +22,22 @@ namespace tl::doc {
 
 TL_PLAIN_MODULE_CLASS(CSwitch, CUG)
 TL_PLAIN_MODULE_CLASS(CMidiAutomator, CUG)
-TL_PLAIN_MODULE_CLASS(Cosc_sf, CUG)
 TL_PLAIN_MODULE_CLASS(CControlPlugs, CUG)
+
+// "Soundfont Oscillator": holds the bank its "File Name" names.
+class Cosc_sf final : public CUG {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    void AfterLoad() override { ReloadBank(); }
+    // UI thread: loads the bank "File Name" names now (the old one is
+    // released first).
+    void ReloadBank();
+    const LoadedBank& bank() const { return bank_; }
+
+private:
+    LoadedBank bank_;
+};
 
 // A module followed by a rectangle: the panel keyboard and the old LED.
 class ModuleWithRect : public CUG {

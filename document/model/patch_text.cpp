@@ -829,7 +829,7 @@ public:
 
 class Builder {
 public:
-    explicit Builder(std::vector<Line> lines) : lines_(std::move(lines)) {}
+    Builder(std::vector<Line> lines, const PatchTextOptions& options) : lines_(std::move(lines)), options_(options) {}
 
     std::unique_ptr<CTonelatheDocBase> Run() {
         auto doc = std::make_unique<CTonelatheDocBase>();
@@ -857,6 +857,15 @@ public:
                 skin->name = c.Text();
                 c.End();
                 Skin(*skin);
+                doc->AddSkin(std::move(skin));
+            } else if (word == "skin-folder") {
+                const std::string name = c.Text();
+                const std::string folder = c.Text();
+                c.End();
+                if (!options_.read_skin_folder) c.Fail("skin folders can be read only when building a document from a file");
+                std::string why;
+                std::unique_ptr<SkinInfo> skin = options_.read_skin_folder(name, folder, &why);
+                if (!skin) c.Fail("skin folder \"" + folder + "\": " + why);
                 doc->AddSkin(std::move(skin));
             } else if (word == "top") {
                 if (!c.AtEnd() && c.Peek().text == "none" && !c.Peek().quoted) continue;
@@ -1105,6 +1114,7 @@ private:
     }
 
     std::vector<Line> lines_;
+    const PatchTextOptions& options_;
     size_t pos_ = 0;
     int depth_ = 0;
     Deferred deferred_children_;
@@ -1162,8 +1172,13 @@ std::string DumpPatchText(const CTonelatheDocBase& doc, std::string* error) {
 }
 
 std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error) {
+    return BuildPatchText(text, error, PatchTextOptions{});
+}
+
+std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error,
+                                                  const PatchTextOptions& options) {
     try {
-        auto doc = Builder(Tokenize(text)).Run();
+        auto doc = Builder(Tokenize(text), options).Run();
         // The text may describe what no document holds (a connection between
         // two outputs' lists, a one-sided link): read the result back so it
         // meets every rule a stored document must.

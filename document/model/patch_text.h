@@ -4,6 +4,7 @@
 // document byte for byte.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,5 +21,15 @@ std::string DumpPatchText(const CTonelatheDocBase& doc, std::string* error);
 // A document from its text; null and *error ("line N: ...") when the text
 // is malformed or describes a structure no document may hold.
 std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error);
+
+struct PatchTextOptions {
+    // Reads the skin folder that a "skin-folder NAME FOLDER" line names, as
+    // the skin NAME; null and *error when it cannot. Without it such lines
+    // are refused: only a build from a file reads folders.
+    std::function<std::unique_ptr<SkinInfo>(const std::string& name, const std::string& folder, std::string* error)>
+        read_skin_folder;
+};
+std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error,
+                                                  const PatchTextOptions& options);
 
 }  // namespace tl::doc

@@ -1,5 +1,6 @@
 #include "document/model/skin_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
@@ -85,6 +86,57 @@ size_t SkinManager::size() const {
 std::string SkinManager::last_missing_skin() const {
     std::lock_guard lock(g_lock);
     return last_missing_;
+}
+
+void SkinManager::set_skins_folder(std::filesystem::path folder) {
+    std::lock_guard lock(g_lock);
+    skins_folder_ = std::move(folder);
+}
+
+std::filesystem::path SkinManager::skins_folder() const {
+    std::lock_guard lock(g_lock);
+    return skins_folder_;
+}
+
+SkinInfo* SkinManager::Owned(const SkinInfo& skin) const {
+    for (const auto& s : skins_)
+        if (s.get() == &skin) return s.get();
+    return nullptr;
+}
+
+const CSkinBitmap* SkinManager::FindImage(const SkinInfo& skin, std::string_view name) const {
+    std::lock_guard lock(g_lock);
+    for (const auto& image : skin.bitmaps)
+        if (image->name == name) return image.get();
+    return nullptr;
+}
+
+const CSkinBitmap* SkinManager::AddImage(const SkinInfo& skin, std::unique_ptr<CSkinBitmap> image) {
+    std::lock_guard lock(g_lock);
+    SkinInfo* owned = Owned(skin);
+    if (owned == nullptr || image == nullptr) return nullptr;
+    for (const auto& known : owned->bitmaps)
+        if (known->name == image->name) return known.get();
+    owned->bitmaps.push_back(std::move(image));
+    return owned->bitmaps.back().get();
+}
+
+const SkinFontInfo* SkinManager::FindFont(const SkinInfo& skin, std::string_view category) const {
+    std::lock_guard lock(g_lock);
+    for (const auto& font : skin.fonts)
+        if (font->category == category) return font.get();
+    return nullptr;
+}
+
+void SkinManager::TakeFolderFontsOnce(const SkinInfo& skin,
+                                      const std::function<std::vector<std::unique_ptr<SkinFontInfo>>()>& read) {
+    std::lock_guard lock(g_lock);
+    SkinInfo* owned = Owned(skin);
+    if (owned == nullptr || std::find(folder_fonts_read_.begin(), folder_fonts_read_.end(), owned) != folder_fonts_read_.end())
+        return;
+    folder_fonts_read_.push_back(owned);
+    std::vector<std::unique_ptr<SkinFontInfo>> fonts = read();
+    owned->fonts.insert(owned->fonts.begin(), std::make_move_iterator(fonts.begin()), std::make_move_iterator(fonts.end()));
 }
 
 }  // namespace tl::doc

@@ -8,6 +8,8 @@
 // one process-wide lock. The audio thread never calls it.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,12 +41,36 @@ public:
     size_t size() const;
     std::string last_missing_skin() const;
 
+    // The folder that holds one sub-folder per skin, where images and fonts
+    // missing from a skin are looked for; empty (the start) searches no
+    // folder at all. The plug-in sets the folder beside its library.
+    void set_skins_folder(std::filesystem::path folder);
+    std::filesystem::path skins_folder() const;
+
+    // A registered skin's image of exactly that name (case matters), else null.
+    const CSkinBitmap* FindImage(const SkinInfo& skin, std::string_view name) const;
+    // Adds an image loaded for a registered skin and returns the skin's image
+    // of that name: the new one, or one that another user added meanwhile.
+    // Null when the skin is not registered.
+    const CSkinBitmap* AddImage(const SkinInfo& skin, std::unique_ptr<CSkinBitmap> image);
+
+    // The skin's first font category of exactly that name, else null.
+    const SkinFontInfo* FindFont(const SkinInfo& skin, std::string_view category) const;
+    // Font categories read from the skins folder come before the stored ones,
+    // and are read once per skin: the first call hands them in (through
+    // read, which runs under the registry's lock), later calls do nothing.
+    void TakeFolderFontsOnce(const SkinInfo& skin,
+                             const std::function<std::vector<std::unique_ptr<SkinFontInfo>>()>& read);
+
 private:
     SkinManager() = default;
     const SkinInfo* FindLocked(std::string_view name);
+    SkinInfo* Owned(const SkinInfo& skin) const;
 
     std::vector<std::unique_ptr<SkinInfo>> skins_;
     std::string last_missing_;
+    std::filesystem::path skins_folder_;
+    std::vector<const SkinInfo*> folder_fonts_read_;
 };
 
 // Holds the registry for as long as it lives.

@@ -51,6 +51,8 @@ public:
 
     // Audio thread: the channel's latest pitch bend, -1 to +1.
     float ChannelBend(int32_t channel) const { return Prototype().channels_[size_t(channel & 15)].bend; }
+    // Audio thread: the channel's bend range in semitones (registered parameter 0).
+    float ChannelBendRange(int32_t channel) const { return Prototype().channels_[size_t(channel & 15)].bend_range; }
 
 protected:
     // Prototype, audio thread: a note-on from MIDI (velocity > 0). The base

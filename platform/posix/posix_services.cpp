@@ -31,6 +31,8 @@ std::optional<Bytes> ReadOwnResource(std::string_view, int) { return std::nullop
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+void PlaySoundFile(const std::filesystem::path&) {}
+
 uint32_t MillisecondClock() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -52,6 +54,8 @@ private:
 class StderrSink final : public MessageSink {
 public:
     void Show(std::string_view text, MessageIcon) override {
+        // One line per message, whether or not the text brings its own end.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
         std::fprintf(stderr, "Tonelathe: %.*s\n", int(text.size()), text.data());
     }
 };

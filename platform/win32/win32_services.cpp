@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <fstream>
 #include <iterator>
@@ -74,6 +75,10 @@ std::optional<Bytes> ReadOwnResource(std::string_view type, int id) {
     if (data == nullptr) return std::nullopt;
     auto begin = static_cast<const uint8_t*>(data);
     return Bytes(begin, begin + SizeofResource(module, info));
+}
+
+void PlaySoundFile(const std::filesystem::path& path) {
+    PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 uint32_t MillisecondClock() { return GetTickCount(); }

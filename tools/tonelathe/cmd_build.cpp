@@ -2,10 +2,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/model/patch_text.h"
-#include "registry/module_registry.h"
-#include "shell/module_library.h"
+#include "document/model/document.h"
 #include "tools/tonelathe/command.h"
+#include "tools/tonelathe/plugin_source.h"
 
 namespace tl::cli {
 
@@ -19,16 +18,11 @@ int RunBuild(const Args& args) {
     std::ifstream in(text_path, std::ios::binary);
     if (!in) return Fail("build", "cannot read " + text_path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    AcquireRegistry("", "", &CreateModuleRegistry);
-    struct Release {
-        ~Release() { ReleaseRegistry(); }
-    } release;
     std::string error;
-    auto doc = doc::BuildPatchText(text, &error);
-    if (!doc) return Fail("build", text_path + ": " + error);
-    std::vector<uint8_t> bytes = doc->WriteDocument();
+    const std::optional<platform::Bytes> bytes = BuildPatchDocument(text, text_path, &error);
+    if (!bytes) return Fail("build", text_path + ": " + error);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
     file.close();
     if (!file) return Fail("build", "cannot write " + out);
     return 0;

@@ -19,7 +19,9 @@ int RunBundle(const Args& args) {
     if (carrier.empty()) return Fail("bundle", "cannot find the Tonelathe plug-in library; name it with --plugin");
     // The patch document carries its skins and embedded files with it.
     std::string error;
-    const std::filesystem::path library = BundlePatch(patch, carrier, out, &error);
+    const std::optional<platform::Bytes> document = PatchDocument(patch, &error);
+    if (!document) return Fail("bundle", error);
+    const std::filesystem::path library = BundleDocument(*document, carrier, out, &error);
     if (library.empty()) return Fail("bundle", error);
     std::printf("wrote %s\n", library.string().c_str());
 #if !defined(_WIN32)

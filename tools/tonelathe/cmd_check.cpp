@@ -118,8 +118,10 @@ int RunCheck(const Args& args) {
         const std::filesystem::path carrier = plugin_lib.empty() ? DefaultPluginLibrary() : std::filesystem::path(plugin_lib);
         std::string error;
         if (carrier.empty()) return Fail("check", "cannot find the Tonelathe plug-in library; name it with --plugin");
+        const std::optional<platform::Bytes> document = PatchDocument(patch, &error);
+        if (!document) return Fail("check", error);
         if (!bundle.Make(&error) ||
-            (library = BundlePatch(patch, carrier, bundle.path() / std::filesystem::path(patch).stem(), &error))
+            (library = BundleDocument(*document, carrier, bundle.path() / std::filesystem::path(patch).stem(), &error))
                 .empty())
             return Fail("check", error);
     }

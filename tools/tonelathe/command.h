@@ -72,6 +72,7 @@ int RunDump(const Args& args);
 int RunExports(const Args& args);
 int RunInfo(const Args& args);
 int RunModules(const Args& args);
+int RunPanel(const Args& args);
 int RunProgram(const Args& args);
 int RunRender(const Args& args);
 

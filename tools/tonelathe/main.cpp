@@ -51,6 +51,8 @@ const std::vector<Command> kCommands = {
      "       tonelathe program load PATCH FILE.fxp|FILE.fxb [--save-state FILE] [--plugin LIB]\n"
      "       tonelathe program show FILE.fxp|FILE.fxb",
      RunProgram},
+    {"panel", "the plug-in's panel, drawn by the plug-in itself, as a PNG",
+     "panel PATCH -o PANEL.png [--plugin LIB]", RunPanel},
     {"build", "a patch document from its text form", "build TEXT -o DOCUMENT", RunBuild},
     {"dump", "a patch as readable text (of a document, a text or a plug-in library)", "dump PATCH", RunDump},
     {"exports", "entry points and the instance a host would get", "exports LIB", RunExports},

@@ -14,6 +14,7 @@
 #include "document/model/document.h"
 #include "document/model/library_resource.h"
 #include "document/model/patch_text.h"
+#include "editor/skin/skin_files.h"
 #include "platform/services.h"
 #include "registry/module_registry.h"
 #include "shell/module_library.h"
@@ -128,6 +129,24 @@ bool IsPluginLibrary(const std::filesystem::path& path) {
     return KindOfPatch(std::span<const uint8_t>(magic, size_t(in.gcount()))) == PatchKind::kLibrary;
 }
 
+std::optional<platform::Bytes> BuildPatchDocument(std::string_view text, const std::filesystem::path& text_path,
+                                                  std::string* error) {
+    // Module and plug names come from the registry.
+    AcquireRegistry("", "", &CreateModuleRegistry);
+    struct Release {
+        ~Release() { ReleaseRegistry(); }
+    } release;
+    doc::PatchTextOptions options;
+    const std::filesystem::path base = text_path.parent_path();
+    options.read_skin_folder = [&](const std::string& name, const std::string& folder, std::string* why) {
+        return editor::ReadSkinFolder(base / std::filesystem::path(std::u8string(folder.begin(), folder.end())), name,
+                                      why);
+    };
+    const auto document = doc::BuildPatchText(text, error, options);
+    if (!document) return std::nullopt;
+    return document->WriteDocument();
+}
+
 std::optional<platform::Bytes> PatchDocument(const std::filesystem::path& patch, std::string* error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(patch, ec)) {
@@ -146,19 +165,11 @@ std::optional<platform::Bytes> PatchDocument(const std::filesystem::path& patch,
     switch (KindOfPatch(*bytes)) {
         case PatchKind::kDocument: return bytes;
         case PatchKind::kText: {
-            // Module and plug names come from the registry.
-            AcquireRegistry("", "", &CreateModuleRegistry);
-            struct Release {
-                ~Release() { ReleaseRegistry(); }
-            } release;
             std::string why;
-            const auto document = doc::BuildPatchText(
-                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), &why);
-            if (!document) {
-                *error = patch.string() + ": " + why;
-                return std::nullopt;
-            }
-            return document->WriteDocument();
+            auto document = BuildPatchDocument(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), patch, &why);
+            if (!document) *error = patch.string() + ": " + why;
+            return document;
         }
         case PatchKind::kLibrary: {
             std::optional<platform::Bytes> carried;
@@ -203,9 +214,20 @@ std::filesystem::path ReleasePluginLibrary() {
 
 std::filesystem::path BundlePatch(const std::filesystem::path& patch, const std::filesystem::path& plugin_library,
                                   const std::filesystem::path& out_base, std::string* error) {
-    const std::optional<platform::Bytes> document = PatchDocument(patch, error);
-    if (!document) return {};
-    return BundleDocument(*document, plugin_library, out_base, error);
+    std::optional<platform::Bytes> bytes = platform::ReadWholeFile(patch);
+    if (!bytes) {
+        *error = "cannot read " + patch.string();
+        return {};
+    }
+    if (bytes->empty()) {
+        *error = patch.string() + " is empty";
+        return {};
+    }
+    if (KindOfPatch(*bytes) == PatchKind::kText &&
+        !(bytes = BuildPatchDocument(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                     patch, error)))
+        return {};
+    return BundleDocument(*bytes, plugin_library, out_base, error);
 }
 
 std::filesystem::path BundleDocument(const platform::Bytes& document, const std::filesystem::path& plugin_library,

@@ -30,6 +30,11 @@ bool IsPluginLibrary(const std::filesystem::path& path);
 // there is none.
 std::optional<platform::Bytes> PatchDocument(const std::filesystem::path& patch, std::string* error);
 
+// The document of a patch text; skin folders it names are read relative to
+// the text's own folder. nullopt and the builder's "line N: ..." reason.
+std::optional<platform::Bytes> BuildPatchDocument(std::string_view text, const std::filesystem::path& text_path,
+                                                  std::string* error);
+
 // A plug-in identifier as its four characters ('?' for unprintable bytes).
 std::string FourCCText(int32_t id);
 
@@ -47,7 +52,9 @@ std::filesystem::path ReleasePluginLibrary();
 // Returns the library written, or an empty path and a reason.
 std::filesystem::path BundleDocument(const platform::Bytes& document, const std::filesystem::path& plugin_library,
                                      const std::filesystem::path& out_base, std::string* error);
-// The same for PATCH (text, document or a library's document).
+// The same for a file's bytes taken as a document whatever they hold (a patch
+// text is built first): how tests hand a plug-in damaged documents. Commands
+// check what PATCH is with PatchDocument instead.
 std::filesystem::path BundlePatch(const std::filesystem::path& patch, const std::filesystem::path& plugin_library,
                                   const std::filesystem::path& out_base, std::string* error);
 

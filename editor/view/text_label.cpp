@@ -1,0 +1,63 @@
+#include "editor/view/text_label.h"
+
+#include <algorithm>
+
+#include "editor/skin/skin.h"
+#include "editor/text/text_renderer.h"
+
+namespace tl::editor {
+
+CMyTextLabel::CMyTextLabel(std::string text, std::string category, uint32_t style)
+    : text_(std::move(text)), category_(std::move(category)), style_(style) {
+    flags_ |= kHitChildren | kStretchWidth;
+}
+
+void CMyTextLabel::set_text(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    invalidate(get_client_rect());
+}
+
+void CMyTextLabel::open() {
+    if (colour_ == kCategoryColour) colour_ = get_font_info(get_skin(), category_).colour;
+    CPaintObject::open();
+}
+
+void CMyTextLabel::draw_self(Canvas& canvas) {
+    const TextState saved = begin_text(get_skin(), canvas, category_, kAlignLeft | kAlignTop);
+    canvas.text_state().colour = colour_;
+    canvas.text_state().background = background_;
+    const Rect client = get_client_rect();
+    if (!(style_ & kTransparent)) {
+        canvas.text_state().transparent = false;
+        canvas.fill_rect(client, background_);
+    }
+    const int32_t width = canvas.text_extent(text_).x;
+    int32_t x = 0;
+    if (style_ & kCentred)
+        x = (client.width() - width) / 2;
+    else if (style_ & kRightAligned)
+        x = client.width() - width;
+    canvas.text_out(x, 0, text_);
+    end_text(canvas, saved);
+}
+
+Point CMyTextLabel::get_min_size() {
+    const FontSpec font = get_font(get_font_info(get_skin(), category_)).font;
+    return DefaultTextRenderer().Measure(font, text_.empty() ? std::string_view(" ") : std::string_view(text_));
+}
+
+void CUGWndTitle::on_notify(doc::CDocOb& source, int32_t code, intptr_t data) {
+    if (code == doc::kNotifyTitleChanged && &source == &module_ && data != 0)
+        set_text(*reinterpret_cast<const std::string*>(data));
+    else
+        CMyTextLabel::on_notify(source, code, data);
+}
+
+Point CUGWndTitle::get_min_size() {
+    Point m = CMyTextLabel::get_min_size();
+    m.x = std::max(m.x, 6);
+    return m;
+}
+
+}  // namespace tl::editor
