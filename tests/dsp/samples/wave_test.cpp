@@ -420,7 +420,8 @@ TEST(SampleFiles, TheAudioThreadNeverTouchesAFile) {
     if (ec) GTEST_SKIP() << "no /proc/self/exe";
     const std::string log = TempPath("tl_trace.log");
     int status = 0;
-    const std::string out = RunCommand(std::string(kTraceChild) + "=1 strace -f -e trace=open,openat,read,readv,pread64,write,writev,pwrite64,lseek -o '" +
+    // Leak checking cannot run under ptrace: the traced child leaves it off.
+    const std::string out = RunCommand(std::string(kTraceChild) + "=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -e trace=open,openat,read,readv,pread64,write,writev,pwrite64,lseek -o '" +
                                            log + "' '" + self.string() + "' --gtest_filter=SampleFiles.TracedChildPlaysAndRecords",
                                        &status);
     ASSERT_EQ(status, 0) << out;
