@@ -272,8 +272,10 @@ Recording Record(const std::string& format, bool stereo, float level, double sec
         rig.root().Close();
     }
     Recording r;
-    std::ifstream in(path, std::ios::binary);
-    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the removal, which Windows refuses on an open file
+        r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
     if (HaveCommand("soxi")) r.soxi = RunCommand("soxi '" + path + "'");
     std::filesystem::remove(path);
     return r;
