@@ -2,6 +2,7 @@
 // from the document and its skin, headless, as the editor window shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -121,8 +122,8 @@ TEST_F(PanelTest, AGroupBoxWithoutLinesStaysClosedAndThePanelStillDraws) {
     PixelSurface surface(60, 40);
     ASSERT_TRUE(RenderPanel(*doc, surface.view()));
     const auto shown = messages.Taken();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("Error Loading Standard Skin"), std::string::npos);
+    ASSERT_EQ(shown.size(), 2u);  // the box's "lines" and the slider's knob
+    for (const auto& message : shown) EXPECT_NE(message.text.find("Error Loading Standard Skin"), std::string::npos);
     int ink = 0;  // the title's pixels; everything else is background
     for (uint32_t p : surface.pixels()) ink += p != SurfacePixel(Rgb(5, 5, 5));
     EXPECT_GT(ink, 10);
@@ -143,8 +144,9 @@ TEST_F(PanelTest, FramesTakeTheStoredPlaceAndTheirTitlesSize) {
     const TextRenderer& text = DefaultTextRenderer();
     const Point title = text.Measure({"System", 12}, "Cutoff");
     const Point blank = text.Measure({"System", 12}, "   ");
-    EXPECT_EQ(frames[0], (Rect{30, 40, 30 + title.x + 1, 40 + title.y + 1}));  // plus the frame's edge
-    EXPECT_EQ(frames[1], (Rect{70, 40, 70 + blank.x + 1, 40 + blank.y + 1}));  // an empty first row
+    // Under the title row a knob whose image is missing: 20 by 20.
+    EXPECT_EQ(frames[0], (Rect{30, 40, 30 + std::max(title.x, 20) + 1, 40 + title.y + 20 + 1}));  // plus the edge
+    EXPECT_EQ(frames[1], (Rect{70, 40, 70 + std::max(blank.x, 20) + 1, 40 + blank.y + 20 + 1}));  // an empty first row
     // An empty label still takes a line.
     EXPECT_EQ(CMyTextLabel("").get_min_size(), text.Measure({"System", 12}, " "));
     view.close();
