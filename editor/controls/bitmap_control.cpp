@@ -91,10 +91,10 @@ void CMyBmpCtrl::UpdatePosition() {
 void CMyBmpCtrl::set_value(float percent) {
     if (percent == value_) return;
     value_ = percent;
-    if (is_open() && binding_)
-        binding_->set_normalised(percent * 0.01f);
-    else
-        UpdatePosition();
+    // The binding's notification shows what the parameter made of it; a
+    // binding whose parameter has gone leaves the control showing the user's value.
+    if (is_open() && binding_) binding_->set_normalised(percent * 0.01f);
+    UpdatePosition();
 }
 
 void CMyBmpCtrl::on_value_changed() {
