@@ -448,6 +448,7 @@ int32_t TlVst::PanelInput(const vst2::TonelathePanelInput* input) {
         case vst2::kPanelRelease: panel->release(p, input->flags); break;
         case vst2::kPanelKeyDown: panel->key_down(input->key, input->flags); break;
         case vst2::kPanelKeyUp: panel->key_up(input->key, input->flags); break;
+        case vst2::kPanelChar: panel->character(input->key, input->flags); break;
         default: return 0;
     }
     return 1;

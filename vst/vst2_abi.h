@@ -219,6 +219,7 @@ enum TonelathePanelInputKind : int32_t {
     kPanelRelease = 3,
     kPanelKeyDown = 4,   // key: a Windows virtual key code; flags: 2 while Control is held
     kPanelKeyUp = 5,
+    kPanelChar = 6,      // key: a typed character
 };
 struct TonelathePanelInput {
     int32_t size;  // sizeof(TonelathePanelInput), set by the caller

@@ -6,6 +6,7 @@
 #include "document/model/control.h"
 #include "document/model/plug.h"
 #include "editor/controls/bitmap_control.h"
+#include "editor/view/edit_box.h"
 #include "editor/view/text_label.h"
 #include "editor/visual/stored_rect.h"
 
@@ -79,6 +80,12 @@ void AddSliderControls(doc::Ctl_Slider& slider, CGroup& group) {
             control->set_tab_index(1);
             group.add_item(control, group.next_row(), 0);
         }
+    // A read-out of the value, unless "Show Readout" says otherwise.
+    if (PlugInteger(slider, "Show Readout", 1) == 1) {
+        auto* readout = new CMyEdit(&slider, 5);
+        readout->set_tab_index(2);
+        group.add_item(readout, group.next_row(), 0);
+    }
 }
 
 }  // namespace

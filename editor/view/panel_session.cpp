@@ -36,7 +36,11 @@ CVisualOb* PanelSession::Target(Point p, Point* local) const {
 
 void PanelSession::press(Point p, uint32_t flags) {
     Point local;
-    if (CVisualOb* target = Target(p, &local)) target->on_mouse_down(flags, local);
+    CVisualOb* target = Target(p, &local);
+    if (target == nullptr) return;
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && focused != target && InTree(focused)) view_->set_focus();
+    target->on_mouse_down(flags, local);
 }
 
 void PanelSession::move(Point p, uint32_t flags) {
@@ -57,6 +61,11 @@ void PanelSession::key_down(int32_t key, uint32_t flags) {
 void PanelSession::key_up(int32_t key, uint32_t flags) {
     CVisualOb* focused = CVisualOb::focused();
     if (focused != nullptr && InTree(focused)) focused->on_key_up(key, 1, flags);
+}
+
+void PanelSession::character(int32_t key, uint32_t flags) {
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && InTree(focused)) focused->on_char(key, 1, flags);
 }
 
 bool PanelSession::paint(const SurfaceView& surface) {

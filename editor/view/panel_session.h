@@ -31,9 +31,12 @@ public:
     void press(Point p, uint32_t flags);
     void move(Point p, uint32_t flags);
     void release(Point p, uint32_t flags);
-    // To the focused visual (flags: KeyFlags).
+    // A press first takes the focus from a visual elsewhere, as a click
+    // on another window does (an edit box commits its text then).
+    // Keys and typed characters go to the focused visual (flags: KeyFlags).
     void key_down(int32_t key, uint32_t flags);
     void key_up(int32_t key, uint32_t flags);
+    void character(int32_t key, uint32_t flags);
 
     // The whole panel into a surface of at least its size.
     bool paint(const SurfaceView& surface);

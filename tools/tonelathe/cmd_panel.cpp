@@ -18,8 +18,10 @@ namespace {
 
 constexpr const char* kUsage =
     "panel PATCH|LIB -o PANEL.png [--plugin LIB] [--events-out FILE.jsonl] [--save-state FILE]\n"
-    "         [--click X,Y] [--drag X,Y,DX,DY [--fine]] [--key up|down|left|right|space] [--program N]...\n"
-    "         (input in the order given, the PNG after it; --fine holds Control during the drag before it)";
+    "         [--click X,Y] [--drag X,Y,DX,DY [--fine]] [--key up|down|left|right|space|tab|enter]\n"
+    "         [--type TEXT] [--program N]...\n"
+    "         (input in the order given, the PNG after it; --fine holds Control during the drag before it;\n"
+    "          keys and text go to the control last clicked)";
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "tonelathe panel: %s\n", why.c_str());
@@ -27,10 +29,11 @@ int Fail(const std::string& why) {
 }
 
 struct Step {
-    enum Kind { kClick, kDrag, kKey, kProgram } kind;
+    enum Kind { kClick, kDrag, kKey, kType, kProgram } kind;
     std::string text;  // as given, for the events file
     int32_t v[4] = {0, 0, 0, 0};
     bool fine = false;
+    std::string typed;
 };
 
 // "A,B[,C,D]": exactly n integers.
@@ -56,6 +59,13 @@ int32_t KeyCode(const std::string& name) {
     return 0;
 }
 
+// Keys that arrive as typed characters.
+int32_t CharacterKey(const std::string& name) {
+    if (name == "tab") return 9;
+    if (name == "enter") return 13;
+    return 0;
+}
+
 bool Send(vsthost::HostedPlugin& plugin, vst2::TonelathePanelInputKind kind, int32_t x, int32_t y, int32_t key,
           uint32_t flags) {
     vst2::TonelathePanelInput input{int32_t(sizeof(vst2::TonelathePanelInput)), kind, x, y, key, flags};
@@ -78,8 +88,13 @@ bool Apply(vsthost::HostedPlugin& plugin, const Step& step) {
             return ok && Send(plugin, vst2::kPanelRelease, step.v[0] + step.v[2], step.v[1] + step.v[3], 0, flags);
         }
         case Step::kKey:
+            if (step.v[1] != 0) return Send(plugin, vst2::kPanelChar, 0, 0, step.v[1], 0);
             return Send(plugin, vst2::kPanelKeyDown, 0, 0, step.v[0], 0) &&
                    Send(plugin, vst2::kPanelKeyUp, 0, 0, step.v[0], 0);
+        case Step::kType:
+            for (unsigned char c : step.typed)
+                if (!Send(plugin, vst2::kPanelChar, 0, 0, c, 0)) return false;
+            return true;
         case Step::kProgram:
             plugin.Dispatch(vst2::effSetProgram, 0, step.v[0]);
             return true;
@@ -114,14 +129,20 @@ int RunPanel(const Args& args) {
         const bool has_value = i + 1 < args.size();
         if ((a == "-o" || a == "--plugin" || a == "--events-out" || a == "--save-state") && has_value) {
             (a == "-o" ? out : a == "--plugin" ? plugin_lib : a == "--events-out" ? events_out : state_out) = args[++i];
-        } else if ((a == "--click" || a == "--drag" || a == "--key" || a == "--program") && has_value) {
+        } else if ((a == "--click" || a == "--drag" || a == "--key" || a == "--type" || a == "--program") && has_value) {
             Step step{};
             step.text = a.substr(2) + " " + args[++i];
             const std::string& value = args[i];
             bool ok = true;
             if (a == "--click") step.kind = Step::kClick, ok = ParseIntegers(value, 2, step.v);
             if (a == "--drag") step.kind = Step::kDrag, ok = ParseIntegers(value, 4, step.v);
-            if (a == "--key") step.kind = Step::kKey, step.v[0] = KeyCode(value), ok = step.v[0] != 0;
+            if (a == "--key") {
+                step.kind = Step::kKey;
+                step.v[0] = KeyCode(value);
+                step.v[1] = CharacterKey(value);
+                ok = step.v[0] != 0 || step.v[1] != 0;
+            }
+            if (a == "--type") step.kind = Step::kType, step.typed = value;
             if (a == "--program") step.kind = Step::kProgram, ok = ParseIntegers(value, 1, step.v) && step.v[0] >= 0;
             if (!ok) {
                 std::fprintf(stderr, "tonelathe panel: %s %s: not understood\n", a.c_str(), value.c_str());

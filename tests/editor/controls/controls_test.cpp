@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <numbers>
 
 #include "document/model/control.h"
 #include "document/model/patch_text.h"
@@ -298,6 +299,97 @@ TEST_F(ControlsTest, ProgramChangesRedrawAndAGoneParameterLeavesTheLastValue) {
     EXPECT_EQ(control_->get_tooltip_text(), "");
     control_->set_value(100);  // reaches no parameter
     EXPECT_EQ(control_->frame(), 63);
+}
+
+
+// A window with a skin of its own, for controls the slider module does not make.
+class SkinWindow final : public CWndOb {
+public:
+    SkinWindow() { rect_ = {0, 0, 60, 60}; }
+    ~SkinWindow() override { DestroyChildren(children_); }
+    const doc::SkinInfo* get_skin() const override { return &skin; }
+    int32_t get_view_kind() const override { return kViewPanel; }
+    std::unique_ptr<GenericIterator> create_child_iterator() override {
+        return std::make_unique<it_visual_ob_list>(children_);
+    }
+    // An image of frames w by h, frame k filled with colours[k].
+    void AddImage(const std::string& name, int w, int h, const std::vector<Colour>& colours, int type, int mode,
+                  int segments = 0, int low = 0, int high = 0) {
+        auto image = std::make_unique<doc::CAnimBitmap>();
+        image->name = name;
+        image->width = w;
+        image->height = h * int(colours.size());
+        for (Colour c : colours) image->pixels.insert(image->pixels.end(), size_t(w * h), c << 8);
+        image->frame_size = {w, h};
+        image->last_frame = int(colours.size()) - 1;
+        image->control_type = type;
+        image->mode_letter = mode;
+        image->segment_count = segments;
+        image->range_low = low;
+        image->range_high = high;
+        skin.bitmaps.push_back(std::move(image));
+    }
+    CMyBmpCtrl* Add(const std::string& image, float percent) {
+        auto* control = new CMyBmpCtrl(image, nullptr);
+        control->set_flags(kOwnedByParent);
+        add_child(control, true);
+        const Point size = control->get_min_size();
+        control->set_rect({10, 10, 10 + size.x, 10 + size.y});
+        control->open();
+        control->set_value(percent);
+        return control;
+    }
+    doc::SkinInfo skin;
+
+private:
+    std::vector<CVisualOb*> children_;
+};
+
+TEST(BitmapControl, ABarGraphLightsWholeSegmentsFromTheBottomAndTakesNoInput) {
+    const Colour lit = Rgb(0, 255, 0), unlit = Rgb(40, 0, 0);
+    SkinWindow window;
+    // Five segments of two rows (segment count 4, range 1 to 2).
+    window.AddImage("bar", 1, 10, {lit, unlit}, kBarGraphImage, 0, 4, 1, 2);
+    CMyBmpCtrl* bar = window.Add("bar", 50);  // two and a half segments: two lit
+    EXPECT_EQ(bar->position(), 4);
+    PixelSurface surface(60, 60);
+    Canvas canvas(surface.view(), nullptr);
+    window.paint_window(canvas);
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(surface.at(10, 10 + y), y >= 6 ? lit : unlit) << y;
+    // Never the target of a hit, so a press cannot reach it.
+    Point local;
+    EXPECT_EQ(window.find_target({10, 15}, &local), &window);
+}
+
+TEST(BitmapControl, RotaryDragsFollowCirclesOrStraightVerticalMoves) {
+    SkinWindow window;
+    window.AddImage("rotary", 40, 40, {Rgb(1, 1, 1), Rgb(2, 2, 2)}, kKnobImage, kDragRotary);
+    CMyBmpCtrl* knob = window.Add("rotary", 50);
+    // A quarter turn clockwise at the rim, from the right to the bottom.
+    knob->on_mouse_down(0, {40, 20});
+    for (int i = 1; i <= 10; ++i) {
+        const double a = std::numbers::pi / 2 * i / 10;
+        knob->on_mouse_move(0, {20 + int(std::lround(20 * std::cos(a))), 20 + int(std::lround(20 * std::sin(a)))});
+    }
+    knob->on_mouse_up(0, {20, 40});
+    EXPECT_GT(knob->value(), 60.f);
+    EXPECT_LT(knob->value(), 80.f);
+    // Straight down through the centre line: one percent per pixel, down.
+    const float before = knob->value();
+    knob->on_mouse_down(0, {20, 10});
+    for (int y = 12; y <= 30; y += 2) knob->on_mouse_move(0, {20, y});
+    knob->on_mouse_up(0, {20, 30});
+    EXPECT_NEAR(knob->value(), before - 20, 1e-3);
+}
+
+TEST(BitmapControl, AMissingImageGivesAnEmptyTwentyPixelControl) {
+    SkinWindow window;
+    CMyBmpCtrl* none = window.Add("nothing here", 30);
+    EXPECT_EQ(none->get_min_size(), (Point{20, 20}));
+    PixelSurface surface(60, 60, Rgb(9, 9, 9));
+    Canvas canvas(surface.view(), nullptr);
+    PaintChildren(window, canvas);
+    for (uint32_t p : surface.pixels()) EXPECT_EQ(p, SurfacePixel(Rgb(9, 9, 9)));
 }
 
 }  // namespace
