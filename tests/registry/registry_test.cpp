@@ -216,8 +216,14 @@ TEST(ProcessRegistry, CountedAcquisition) {
 }
 
 // Every type whose class is built can be created, opened and run for two
-// blocks, and its outputs stay finite.
-TEST_F(RegistryTest, EveryBuiltModuleRunsTwoBlocksWithFiniteOutputs) {
+// blocks, and its outputs stay finite. The registry's folder is a fresh one:
+// recorders write their files there.
+TEST(EveryModule, RunsTwoBlocksWithFiniteOutputs) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "tl_every_module";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::unique_ptr<ModuleRegistry> registry = CreateModuleRegistry(folder.string() + "/", "Bass");
     int built = 0;
     for (int32_t id = 0; id < registry->size(); ++id) {
         const Module_Info* info = registry->Entry(id);
@@ -247,6 +253,7 @@ TEST_F(RegistryTest, EveryBuiltModuleRunsTwoBlocksWithFiniteOutputs) {
         }
     }
     EXPECT_GE(built, 4);  // at least the engine's own modules
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ TEST(DrumTrigger, EachMappedNoteRaisesItsTriggerThreeSamplesAfterTheNoteOnAndOth
             // Down again by the next note.
             EXPECT_EQ(x[on + kSpacing - 1], 0.0f) << slot;
         }
-        if (c.slot != kNone)
+        if (c.slot != kNone) {
             EXPECT_EQ(d.velocities[c.slot]->samples[on + 3], float(20 + int32_t(i)) * 0.007874016f);
+        }
     }
 }
 

@@ -93,7 +93,9 @@ TEST(HostTexts, NoteSpecsAndEventLines) {
         EXPECT_EQ(ev[0].frame, c.on);
         EXPECT_EQ(ev[0].data[1], c.key);
         EXPECT_EQ(ev[0].data[2], c.velocity);
-        if (c.off >= 0) EXPECT_EQ(ev[1].frame, c.off);
+        if (c.off >= 0) {
+            EXPECT_EQ(ev[1].frame, c.off);
+        }
     }
 
     std::vector<StampedMidi> ev;
