@@ -5,12 +5,14 @@
 // of the panel tells which frame is shown.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <numbers>
 
 #include "document/model/control.h"
 #include "document/model/patch_text.h"
+#include "document/model/skin_manager.h"
 #include "editor/controls/bitmap_control.h"
 #include "editor/view/panel_session.h"
 #include "registry/module_registry.h"
@@ -190,7 +192,7 @@ TEST_F(ControlsTest, DragsSweepTheRangeInTwoHundredPixelsOrAThousandWithControl)
     };
     for (const Case& c : cases) {
         doc::Ctl_Slider& slider = Open(c.appearance, c.start);
-        Drag(Centre(), c.dx, c.dy, c.fine ? kMouseControl : 0);
+        Drag(Centre(), c.dx, c.dy, c.fine ? uint32_t{kMouseControl} : 0u);
         EXPECT_NEAR(slider.double_value(0), c.end, 1e-4)
             << "appearance " << c.appearance << " from " << c.start << " by " << c.dx << "," << c.dy;
         EXPECT_EQ(CVisualOb::capturing(), nullptr);
@@ -204,14 +206,22 @@ TEST_F(ControlsTest, SlidersPlaceTheirHandleByValue) {
         const int x = int(16 * value / 10);
         EXPECT_EQ(PixelAt({x, 1}), kHandle) << value;
         EXPECT_EQ(PixelAt({x + 3, 1}), kHandle) << value;
-        if (x > 0) EXPECT_EQ(PixelAt({x - 1, 1}), kTrack) << value;
-        if (x + 4 < 20) EXPECT_EQ(PixelAt({x + 4, 1}), kTrack) << value;
+        if (x > 0) {
+            EXPECT_EQ(PixelAt({x - 1, 1}), kTrack) << value;
+        }
+        if (x + 4 < 20) {
+            EXPECT_EQ(PixelAt({x + 4, 1}), kTrack) << value;
+        }
 
         Open(1, value);
         const int y = 16 - int(16 * value / 10);
         EXPECT_EQ(PixelAt({1, y}), kHandle) << value;
-        if (y > 0) EXPECT_EQ(PixelAt({1, y - 1}), kTrack) << value;
-        if (y + 4 < 20) EXPECT_EQ(PixelAt({1, y + 4}), kTrack) << value;
+        if (y > 0) {
+            EXPECT_EQ(PixelAt({1, y - 1}), kTrack) << value;
+        }
+        if (y + 4 < 20) {
+            EXPECT_EQ(PixelAt({1, y + 4}), kTrack) << value;
+        }
     }
 }
 
@@ -342,15 +352,19 @@ public:
     doc::SkinInfo skin;
 
 private:
+    doc::SkinManagerUse skins_;  // images are looked up through the registry
     std::vector<CVisualOb*> children_;
 };
 
-TEST(BitmapControl, ABarGraphLightsWholeSegmentsFromTheBottomAndTakesNoInput) {
+TEST_F(ControlsTest, ABarGraphLightsWholeSegmentsFromTheBottomAndTakesNoInput) {
     const Colour lit = Rgb(0, 255, 0), unlit = Rgb(40, 0, 0);
     SkinWindow window;
     // Five segments of two rows (segment count 4, range 1 to 2).
     window.AddImage("bar", 1, 10, {lit, unlit}, kBarGraphImage, 0, 4, 1, 2);
     CMyBmpCtrl* bar = window.Add("bar", 50);  // two and a half segments: two lit
+    ASSERT_NE(bar->image(), nullptr);
+    EXPECT_EQ(bar->value(), 50.f);
+    EXPECT_EQ(bar->image()->control_type, kBarGraphImage);
     EXPECT_EQ(bar->position(), 4);
     PixelSurface surface(60, 60);
     Canvas canvas(surface.view(), nullptr);
@@ -361,7 +375,7 @@ TEST(BitmapControl, ABarGraphLightsWholeSegmentsFromTheBottomAndTakesNoInput) {
     EXPECT_EQ(window.find_target({10, 15}, &local), &window);
 }
 
-TEST(BitmapControl, RotaryDragsFollowCirclesOrStraightVerticalMoves) {
+TEST_F(ControlsTest, RotaryDragsFollowCirclesOrStraightVerticalMoves) {
     SkinWindow window;
     window.AddImage("rotary", 40, 40, {Rgb(1, 1, 1), Rgb(2, 2, 2)}, kKnobImage, kDragRotary);
     CMyBmpCtrl* knob = window.Add("rotary", 50);
@@ -382,7 +396,7 @@ TEST(BitmapControl, RotaryDragsFollowCirclesOrStraightVerticalMoves) {
     EXPECT_NEAR(knob->value(), before - 20, 1e-3);
 }
 
-TEST(BitmapControl, AMissingImageGivesAnEmptyTwentyPixelControl) {
+TEST_F(ControlsTest, AMissingImageGivesAnEmptyTwentyPixelControl) {
     SkinWindow window;
     CMyBmpCtrl* none = window.Add("nothing here", 30);
     EXPECT_EQ(none->get_min_size(), (Point{20, 20}));
