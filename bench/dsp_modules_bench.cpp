@@ -4,69 +4,50 @@
 // seconds per unit ("n" = ns).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
-#include "tests/support/engine_rig.h"
+#include "bench/engine_bench.h"
 
 namespace tl::bench {
 namespace {
 
-using test::EngineRig;
-using test::FixedStream;
-
-constexpr int32_t kHostBlock = 128;
 using Settings = std::vector<std::pair<int32_t, const char*>>;
 
-// A sine between lo and hi with the given period, streamed into m's plug.
-void StreamInto(EngineRig& rig, ug_base* m, int32_t plug, double lo, double hi, double period = 37.3) {
-    auto* s = rig.Make<FixedStream>(EngineRig::kSourceSort);
-    s->wave = [=](int32_t i) { return float(lo + (hi - lo) * 0.5 * (1.0 + std::sin(6.283185307179586 * i / period))); };
-    EngineRig::Wire(s, 0, m, plug);
-}
-
-// Starts, runs `warmup` samples (for static modules to settle and sleep),
-// then times one host block per iteration; "per_sample" is the time per
-// sample.
-void Time(benchmark::State& state, EngineRig& rig, ug_base* m, int32_t out_plug, const Settings& settings,
+// Sets the case's values, listens to the output, starts, runs `warmup`
+// samples (for static modules to settle and sleep), then times host blocks.
+void Time(benchmark::State& state, BenchGraph& g, ug_base* m, int32_t out_plug, const Settings& settings,
           size_t warmup = 4096) {
-    for (const auto& [plug, text] : settings) EngineRig::Set(m, plug, text);
-    rig.Listen(m, out_plug)->keep = false;
-    rig.Start();
-    rig.Run(warmup, kHostBlock);
-    for (auto _ : state) {
-        rig.master().ProcessBlock(kHostBlock);
-        benchmark::ClobberMemory();
-    }
-    state.counters["per_sample"] =
-        benchmark::Counter(kHostBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    for (const auto& [plug, text] : settings) BenchGraph::Set(m, plug, text);
+    g.Listen(m, out_plug);
+    g.Start(warmup);
+    g.Measure(state);
 }
 
 // Signal streaming, everything else set by value.
 void Streaming(benchmark::State& state, const char* type, int32_t out_plug, Settings settings,
                int32_t signal_plug = 0) {
-    EngineRig rig(kHostBlock);
-    ug_base* m = rig.Add(type, 0);
-    if (signal_plug >= 0) StreamInto(rig, m, signal_plug, -0.5, 0.5);
-    Time(state, rig, m, out_plug, settings);
+    BenchGraph g;
+    ug_base* m = g.Add(type, 0);
+    if (signal_plug >= 0) BenchGraph::Wire(g.AddStream(-0.5, 0.5), 0, m, signal_plug);
+    Time(state, g, m, out_plug, settings);
 }
 
 // Signal and a control input both streaming.
 void Modulated(benchmark::State& state, const char* type, int32_t out_plug, int32_t control_plug, double lo,
                double hi, Settings settings, int32_t signal_plug = 0) {
-    EngineRig rig(kHostBlock);
-    ug_base* m = rig.Add(type, 0);
-    if (signal_plug >= 0) StreamInto(rig, m, signal_plug, -0.5, 0.5);
-    StreamInto(rig, m, control_plug, lo, hi, 4410.0);
-    Time(state, rig, m, out_plug, settings);
+    BenchGraph g;
+    ug_base* m = g.Add(type, 0);
+    if (signal_plug >= 0) BenchGraph::Wire(g.AddStream(-0.5, 0.5), 0, m, signal_plug);
+    BenchGraph::Wire(g.AddStream(lo, hi, 4410.0), 0, m, control_plug);
+    Time(state, g, m, out_plug, settings);
 }
 
 // Every input set by value; timed after two seconds, once settled.
 void Static(benchmark::State& state, const char* type, int32_t out_plug, Settings settings) {
-    EngineRig rig(kHostBlock);
-    ug_base* m = rig.Add(type, 0);
-    Time(state, rig, m, out_plug, settings, 88200);
+    BenchGraph g;
+    ug_base* m = g.Add(type, 0);
+    Time(state, g, m, out_plug, settings, 88200);
 }
 
 // Oscillator: plugs Pitch 0, Pulse Width 1, Waveform 2, Audio Out 3, Sync 4,

@@ -1,6 +1,10 @@
 // Fixed store of events for one engine. It may grow while the engine is being
 // built; once the engine runs it never allocates: a request that finds the
 // store empty gets nullptr and is counted.
+//
+// The store is reserved, not initialised: a record is written only when it is
+// first handed out, so an engine pays (in time and resident memory) for the
+// records it uses, not for the whole capacity.
 #pragma once
 
 #include <atomic>
@@ -36,10 +40,17 @@ public:
     uint64_t refused() const { return refused_.load(std::memory_order_relaxed); }
 
 private:
+    struct ReleaseStorage {
+        void operator()(ug_event* p) const;
+    };
     void AddChunk(size_t count);
 
-    std::vector<std::unique_ptr<ug_event[]>> chunks_;
+    std::vector<std::unique_ptr<ug_event, ReleaseStorage>> chunks_;
+    // Records given back, most recent first.
     ug_event* free_ = nullptr;
+    // Never-used records of the newest chunk: [fresh_, fresh_end_).
+    ug_event* fresh_ = nullptr;
+    ug_event* fresh_end_ = nullptr;
     size_t capacity_ = 0;
     size_t in_use_ = 0;
     bool growable_ = true;

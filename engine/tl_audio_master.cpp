@@ -1,7 +1,9 @@
 #include "engine/tl_audio_master.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "engine/ug_base.h"
 
@@ -53,12 +55,17 @@ void TlAudioMaster::Start(ug_base* root) {
     clock = 0;
     requests_pending_.store(false);
     stop_requested_.store(false);
-    run_list_ = nullptr;
+    run_list_ = run_list_tail_ = nullptr;
     current_ = nullptr;
     master = this;
     if (root) {
         root->master = this;
+        // Modules join the run list in opening order; one sort afterwards
+        // gives the order that joining one by one would give.
+        opening_ = true;
         root->Open();
+        opening_ = false;
+        SortRunList();
     }
     pool_.SetGrowable(false);
     last_refused_seen_ = pool_.refused();
@@ -162,8 +169,36 @@ void TlAudioMaster::Deliver(ug_base* target, int32_t code, int32_t value) {
     target->AddEventWaking(e);
 }
 
+void TlAudioMaster::SortRunList() {
+    std::vector<ug_base*> modules;
+    for (ug_base* m = run_list_; m; m = m->next) modules.push_back(m);
+    // Highest order first; equal orders keep the order in which they joined.
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const ug_base* a, const ug_base* b) { return a->sort_order > b->sort_order; });
+    ug_base* before = nullptr;
+    for (ug_base* m : modules) {
+        m->prev = before;
+        if (before) before->next = m;
+        before = m;
+    }
+    if (before) before->next = nullptr;
+    run_list_ = modules.empty() ? nullptr : modules.front();
+    run_list_tail_ = nullptr;
+}
+
 void TlAudioMaster::Activate(ug_base* module) {
     if (module->prev || run_list_ == module) return;  // already in the list
+    if (opening_) {
+        module->prev = run_list_tail_;
+        module->next = nullptr;
+        if (run_list_tail_)
+            run_list_tail_->next = module;
+        else
+            run_list_ = module;
+        run_list_tail_ = module;
+        module->clock = sample_clock_;
+        return;
+    }
     ug_base* before = nullptr;
     bool passed_current = false;
     for (ug_base* m = run_list_; m && m->sort_order >= module->sort_order; m = m->next) {
@@ -182,6 +217,7 @@ void TlAudioMaster::Activate(ug_base* module) {
 
 void TlAudioMaster::Deactivate(ug_base* module) {
     if (!module->prev && run_list_ != module) return;
+    if (module == run_list_tail_) run_list_tail_ = module->prev;
     if (module->prev)
         module->prev->next = module->next;
     else

@@ -157,6 +157,8 @@ private:
     void RunOwnEvents();
     void ReportRefusedEvents();
     void DrainMailboxes();
+    // Construction: orders the run list by descending sort order, stably.
+    void SortRunList();
     void Deliver(ug_base* target, int32_t code, int32_t value);
 
     EngineHost* application_;
@@ -191,6 +193,9 @@ private:
     uint64_t last_refused_seen_ = 0;
 
     ug_base* run_list_ = nullptr;
+    // While Start opens the modules: the list is kept in joining order
+    // (appended at the tail) and sorted once at the end.
+    bool opening_ = false;
     ug_base* run_list_tail_ = nullptr;
     ug_base* current_ = nullptr;
     Transport time_info_{};

@@ -29,6 +29,10 @@ std::optional<Bytes> ReadOwnResource(std::string_view type, int id);
 // Milliseconds from an arbitrary origin, wrapping at 2^32.
 uint32_t MillisecondClock();
 
+// True when the process's standard error is a terminal (a console), where a
+// command-line tool may redraw a progress line.
+bool StandardErrorIsTerminal();
+
 // Plays a sound file once and returns at once (the sound goes on). POSIX
 // builds have no such service: nothing happens there.
 void PlaySoundFile(const std::filesystem::path& path);

@@ -36,6 +36,9 @@ void InterfaceList::Add(int32_t index, InterfaceObject description) {
     if (index != int32_t(items_.size()))
         throw std::logic_error("plug \"" + description.name + "\" is listed at position " +
                                std::to_string(items_.size()) + " but named as plug " + std::to_string(index));
+    // Room for an ordinary module's plugs at once: lists are made for every
+    // module and every voice clone.
+    if (items_.empty()) items_.reserve(kUsualPlugCount);
     items_.push_back(std::move(description));
 }
 

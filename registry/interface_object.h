@@ -89,6 +89,7 @@ public:
     std::vector<InterfaceObject>::iterator end() { return items_.end(); }
 
 private:
+    static constexpr size_t kUsualPlugCount = 16;
     std::vector<InterfaceObject> items_;
 };
 

@@ -53,6 +53,7 @@ ModuleRegistry::ModuleRegistry(std::string folder, std::string library_name) : f
         info->engine_class = row.engine_class;
         info->name_resource = row.name_resource;
         info->group_resource = row.group_resource;
+        IndexEntry(*info);
         entries_.push_back(std::move(info));
     }
     char separator = !folder_.empty() && folder_.back() == '/' ? '/' : '\\';
@@ -86,6 +87,7 @@ void ModuleRegistry::FillDescriptions(Describer describe) {
 
 int32_t ModuleRegistry::Append(std::unique_ptr<Module_Info> info) {
     info->id = size();
+    IndexEntry(*info);
     entries_.push_back(std::move(info));
     return size() - 1;
 }
@@ -94,16 +96,19 @@ const Module_Info* ModuleRegistry::Entry(int32_t id) const {
     return id >= 0 && id < size() ? entries_[size_t(id)].get() : nullptr;
 }
 
+void ModuleRegistry::IndexEntry(const Module_Info& info) {
+    by_id_.insert_or_assign(info.GetId(), &info);
+    by_name_.insert_or_assign(info.name, &info);
+}
+
 const Module_Info* ModuleRegistry::FindById(std::string_view id) const {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if ((*it)->GetId() == id) return it->get();
-    return nullptr;
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
 }
 
 int32_t ModuleRegistry::FindIdByName(std::string_view name) const {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if ((*it)->name == name) return (*it)->id;
-    return -1;
+    auto it = by_name_.find(name);
+    return it == by_name_.end() ? -1 : it->second->id;
 }
 
 const FileType& ModuleRegistry::FileTypeFor(std::string_view extension) const {

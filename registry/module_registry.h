@@ -17,10 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "registry/file_types.h"
@@ -55,7 +57,8 @@ public:
     int32_t size() const { return int32_t(entries_.size()); }
     // nullptr when out of range.
     const Module_Info* Entry(int32_t id) const;
-    // Exact identifier text ("BI3"); searched from the last entry.
+    // Exact identifier text ("BI3"); the last entry of that identifier wins.
+    // Each identifier is formatted once, when its entry is added.
     const Module_Info* FindById(std::string_view id) const;
     // Exact, case-sensitive name; the last entry of that name wins; -1 if none.
     int32_t FindIdByName(std::string_view name) const;
@@ -79,7 +82,18 @@ public:
     const std::string& Folder() const { return folder_; }
 
 private:
+    // Heterogeneous look-up: a string_view finds a string key without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Index = std::unordered_map<std::string, const Module_Info*, TextHash, std::equal_to<>>;
+    // Adds the entry to both indexes; a later entry replaces an earlier one.
+    void IndexEntry(const Module_Info& info);
+
     std::vector<std::unique_ptr<Module_Info>> entries_;
+    Index by_id_;
+    Index by_name_;
     std::vector<FileType> file_types_;
     std::string folder_;
     const EmbeddedFiles* embedded_files_ = nullptr;

@@ -107,7 +107,7 @@ std::unique_ptr<ug_base> EngineBuilder::BuildModule(const doc::CUG& module) {
                                          std::to_string(stored[i].size()) + " times");
             UPlug* engine_plug = m->AddPlug(std::make_unique<UPlug>(m.get(), d));
             if (stored[i].empty())
-                completed_.emplace_back(engine_plug, d.default_value);
+                completed_[m.get()].emplace_back(engine_plug, d.default_value);
             else
                 plugs_[stored[i].front()] = engine_plug;
             continue;
@@ -313,9 +313,10 @@ void EngineBuilder::SetDocumentValues(const doc::CUG& module) {
         if (unwired_input || document_output) m->SetPlugValueFromText(e, plug->value());
     }
     // Plugs the document did not store start at their defaults.
-    for (const auto& [e, text] : completed_)
-        if (e->owner == m && e->datatype >= 0 && (e->IsInput() || e->direction == DR_OUT))
-            if (e->IsInput() || e->datatype != DT_FSAMPLE) m->SetPlugValueFromText(e, text);
+    if (auto completed = completed_.find(m); completed != completed_.end())
+        for (const auto& [e, text] : completed->second)
+            if (e->owner == m && e->datatype >= 0 && (e->IsInput() || e->direction == DR_OUT))
+                if (e->IsInput() || e->datatype != DT_FSAMPLE) m->SetPlugValueFromText(e, text);
     m->TakeStoredValues(StoredValuesOf(module));
 }
 

@@ -100,8 +100,9 @@ private:
     };
     std::vector<Automation> automations_;
     std::unordered_map<const doc::CPlug2*, UPlug*> plugs_;
-    // Plugs the document did not store, with the default text they start at.
-    std::vector<std::pair<UPlug*, std::string>> completed_;
+    // Plugs the document did not store, with the default text they start at,
+    // by module.
+    std::unordered_map<const ug_base*, std::vector<std::pair<UPlug*, std::string>>> completed_;
     // Engine plugs on the two sides of a container border.
     std::unordered_map<UPlug*, UPlug*> partners_;
 };

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -28,6 +29,8 @@ std::optional<Bytes> ReadWholeFile(const std::filesystem::path& path) {
 
 std::optional<Bytes> ReadOwnResource(std::string_view, int) { return std::nullopt; }
 
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 void PlaySoundFile(const std::filesystem::path&) {}
 
 uint32_t MillisecondClock() {
@@ -51,6 +54,8 @@ private:
 class StderrSink final : public MessageSink {
 public:
     void Show(std::string_view text, MessageIcon) override {
+        // One line per message, whether or not the text brings its own end.
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
         std::fprintf(stderr, "Tonelathe: %.*s\n", int(text.size()), text.data());
     }
 };

@@ -83,6 +83,11 @@ void PlaySoundFile(const std::filesystem::path& path) {
 
 uint32_t MillisecondClock() { return GetTickCount(); }
 
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::filesystem::path& path, std::string* error) {
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {

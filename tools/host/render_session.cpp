@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/host/json.h"
+
 namespace tl::host {
 
 bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderResult* result, std::string* error) {
@@ -95,6 +97,7 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
         // Between blocks the host's user-interface side idles: the plug-in
         // reports what changed inside it.
         plugin.Dispatch(vst2::effIdle);
+        if (options.on_block) options.on_block(start + n, total);
         if (options.until_stop && plugin.Dispatch(vst2::effVendorSpecific, vst2::kTonelatheStopQuery) == 1) {
             for (auto& channel : result->audio.channels) channel.resize(size_t(start + n));
             result->stopped = true;
@@ -174,46 +177,76 @@ bool ParseNoteSpec(const std::string& spec, double sample_rate, std::vector<Stam
     }
 }
 
+namespace {
+
+// nlohmann's reason without its "[json.exception...] parse error at line 1, " lead.
+std::string ParseReason(const nlohmann::json::parse_error& e) {
+    std::string why = e.what();
+    if (const size_t at = why.find("] "); at != std::string::npos) why.erase(0, at + 2);
+    if (why.rfind("parse error at line 1, ", 0) == 0) why.erase(0, 23);
+    return why;
+}
+
+// A whole, non-negative number that fits: 12 and 12.0 are, 12.5 and -1 are not.
+bool WholeNumber(const nlohmann::json& v, int64_t highest, int64_t* out) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(highest) : (v.get<int64_t>() < 0 || v.get<int64_t>() > highest))
+            return false;
+        *out = v.get<int64_t>();
+        return true;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!(d >= 0 && d <= double(highest)) || d != std::floor(d)) return false;
+        *out = int64_t(d);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ParseEventLines(const std::string& text, std::vector<StampedMidi>* events, std::string* error) {
     std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        auto fail = [&](const char* why) {
+        auto fail = [&](const std::string& why) {
             if (error) *error = "line " + std::to_string(number) + ": " + why;
             return false;
         };
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        size_t f = line.find("\"frame\"");
-        size_t d = line.find("\"data\"");
-        if (f == std::string::npos || d == std::string::npos) return fail("needs \"frame\" and \"data\"");
-        size_t colon = line.find(':', f);
-        if (colon == std::string::npos) return fail("bad frame");
-        char* end = nullptr;
-        long long frame = std::strtoll(line.c_str() + colon + 1, &end, 10);
-        if (end == line.c_str() + colon + 1 || frame < 0) return fail("bad frame");
-        size_t open = line.find('[', d), close = line.find(']', d);
-        if (open == std::string::npos || close == std::string::npos || close < open) return fail("bad data");
-        StampedMidi e{frame, {0, 0, 0}};
-        std::istringstream values(line.substr(open + 1, close - open - 1));
-        std::string item;
-        int count = 0;
-        while (std::getline(values, item, ',')) {
-            if (count == 3) return fail("more than three data bytes");
-            long v = std::strtol(item.c_str(), &end, 10);
-            if (end == item.c_str() || v < 0 || v > 255) return fail("bad data byte");
-            e.data[count++] = uint8_t(v);
+        nlohmann::json value;
+        try {
+            value = nlohmann::json::parse(line);
+        } catch (const nlohmann::json::parse_error& e) {
+            return fail("not JSON: " + ParseReason(e));
         }
-        if (count == 0 || !(e.data[0] & 0x80)) return fail("data must start with a status byte");
+        if (!value.is_object()) return fail("wants an object {\"frame\": F, \"data\": [status, data1, data2]}");
+        const auto frame = value.find("frame");
+        const auto data = value.find("data");
+        if (frame == value.end() || data == value.end()) return fail("needs \"frame\" and \"data\"");
+        StampedMidi e{0, {0, 0, 0}};
+        if (!WholeNumber(*frame, INT64_MAX / 2, &e.frame)) return fail("\"frame\" must be a whole number from 0");
+        if (!data->is_array() || data->empty() || data->size() > 3)
+            return fail("\"data\" must be an array of one to three bytes");
+        for (size_t i = 0; i < data->size(); ++i) {
+            int64_t byte = 0;
+            if (!WholeNumber((*data)[i], 255, &byte)) return fail("\"data\" holds a value that is not a byte (0 to 255)");
+            e.data[i] = uint8_t(byte);
+        }
+        if (!(e.data[0] & 0x80)) return fail("\"data\" must start with a status byte (128 to 255)");
         events->push_back(e);
     }
     return true;
 }
 
 std::string FormatEventLine(const HostMidiOut& e) {
-    char line[160];
-    std::snprintf(line, sizeof line, "{\"frame\":%lld,\"block\":%lld,\"delta\":%d,\"data\":[%d,%d,%d]}",
-                  (long long)e.frame, (long long)e.block, e.delta, e.data[0], e.data[1], e.data[2]);
-    return line;
+    JsonOut o;
+    o["frame"] = e.frame;
+    o["block"] = e.block;
+    o["delta"] = e.delta;
+    o["data"] = {e.data[0], e.data[1], e.data[2]};
+    return JsonLine(o);
 }
 
 bool ParseParameterWrite(const std::string& spec, ParameterWrite* write, std::string* error) {

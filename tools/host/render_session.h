@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct RenderOptions {
     // End after the block in which our plug-in's engine asked to stop (a MIDI
     // file played to its end); seconds is then the longest render.
     bool until_stop = false;
+    // Called after every block with the frames done and the frames asked for.
+    std::function<void(int64_t done, int64_t total)> on_block;
 };
 
 struct RenderResult {
@@ -74,7 +77,9 @@ bool Render(vsthost::HostedPlugin& plugin, const RenderOptions& options, RenderR
 // end. Adds the note-on (and note-off) at the given rate.
 bool ParseNoteSpec(const std::string& spec, double sample_rate, std::vector<StampedMidi>* events, std::string* error);
 
-// One JSON object per line: {"frame": N, "data": [status, data1, data2]}.
+// One JSON object per line: {"frame": N, "data": [status, data1, data2]};
+// other fields are ignored and blank lines skipped. A line that is not such an
+// object fails with "line N: " and what is wrong with it.
 bool ParseEventLines(const std::string& text, std::vector<StampedMidi>* events, std::string* error);
 std::string FormatEventLine(const HostMidiOut& e);
 

@@ -1,6 +1,8 @@
 #include "tools/host/wav_file.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -27,34 +29,55 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 }  // namespace
 
-bool WriteFloatWav(const std::filesystem::path& path, const AudioBuffer& audio, std::string* error) {
+int32_t ToPcm(float sample, int bits) {
+    const double scale = double(int64_t(1) << (bits - 1));
+    const double v = std::nearbyint(double(sample) * scale);
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v, -scale, scale - 1));
+}
+
+bool WriteWav(const std::filesystem::path& path, const AudioBuffer& audio, SampleFormat format, std::string* error) {
     const uint16_t channels = uint16_t(audio.channels.size());
-    const uint64_t data_bytes = uint64_t(audio.frames()) * channels * 4;
+    const uint16_t bytes = format == SampleFormat::kPcm16 ? 2 : format == SampleFormat::kPcm24 ? 3 : 4;
+    const uint64_t data_bytes = uint64_t(audio.frames()) * channels * bytes;
     if (channels == 0 || data_bytes > 0xFFFFFF00u) {
         if (error) *error = channels == 0 ? "no channels to write" : "too long for a WAVE file";
         return false;
     }
+    // PCM needs no fact chunk; float keeps the 18-byte format chunk and the
+    // fact chunk it has always had.
+    const bool is_float = format == SampleFormat::kFloat32;
     std::vector<uint8_t> b;
     b.reserve(size_t(data_bytes) + 64);
     PutTag(b, "RIFF");
-    Put32(b, uint32_t(4 + 26 + 12 + 8 + data_bytes));
+    Put32(b, uint32_t(is_float ? 4 + 26 + 12 + 8 + data_bytes : 4 + 24 + 8 + data_bytes + (data_bytes & 1)));
     PutTag(b, "WAVE");
     PutTag(b, "fmt ");
-    Put32(b, 18);
-    Put16(b, kFormatFloat);
+    Put32(b, is_float ? 18 : 16);
+    Put16(b, is_float ? kFormatFloat : kFormatPcm);
     Put16(b, channels);
     Put32(b, audio.sample_rate);
-    Put32(b, audio.sample_rate * channels * 4);
-    Put16(b, uint16_t(channels * 4));
-    Put16(b, 32);
-    Put16(b, 0);
-    PutTag(b, "fact");
-    Put32(b, 4);
-    Put32(b, uint32_t(audio.frames()));
+    Put32(b, audio.sample_rate * channels * bytes);
+    Put16(b, uint16_t(channels * bytes));
+    Put16(b, uint16_t(bytes * 8));
+    if (is_float) {
+        Put16(b, 0);
+        PutTag(b, "fact");
+        Put32(b, 4);
+        Put32(b, uint32_t(audio.frames()));
+    }
     PutTag(b, "data");
     Put32(b, uint32_t(data_bytes));
     for (size_t i = 0; i < audio.frames(); ++i)
-        for (const auto& ch : audio.channels) Put32(b, std::bit_cast<uint32_t>(ch[i]));
+        for (const auto& ch : audio.channels) {
+            if (is_float) {
+                Put32(b, std::bit_cast<uint32_t>(ch[i]));
+            } else {
+                const uint32_t v = uint32_t(ToPcm(ch[i], bytes * 8));
+                for (int k = 0; k < bytes; ++k) b.push_back(uint8_t(v >> (8 * k)));
+            }
+        }
+    if (data_bytes & 1) b.push_back(0);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     out.close();
@@ -63,6 +86,10 @@ bool WriteFloatWav(const std::filesystem::path& path, const AudioBuffer& audio, 
         return false;
     }
     return true;
+}
+
+bool WriteFloatWav(const std::filesystem::path& path, const AudioBuffer& audio, std::string* error) {
+    return WriteWav(path, audio, SampleFormat::kFloat32, error);
 }
 
 bool ReadWav(const std::filesystem::path& path, AudioBuffer* audio, std::string* error) {

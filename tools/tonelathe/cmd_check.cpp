@@ -16,7 +16,6 @@
 namespace tl::cli {
 namespace {
 
-constexpr const char* kUsage = "check PATCH|LIB [--plugin LIB] [--quick]";
 // A plug-in call that has not returned by then is taken as hung. Generous:
 // a memory checker slows a call down a hundredfold.
 constexpr auto kHangLimit = std::chrono::seconds(180);
@@ -98,45 +97,33 @@ private:
     std::filesystem::path path_;
 };
 
+}  // namespace
+
 int RunCheck(const Args& args) {
     std::string patch, plugin_lib;
     bool quick = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--quick") quick = true;
-        else if (args[i] == "--plugin" && i + 1 < args.size()) plugin_lib = args[++i];
-        else if (!args[i].empty() && args[i][0] != '-' && patch.empty()) patch = args[i];
-        else {
-            std::fprintf(stderr, "tonelathe check: unexpected argument '%s'\nusage: tonelathe %s\n", args[i].c_str(),
-                         kUsage);
-            return 2;
-        }
+    for (ArgCursor a(args); !a.Done();) {
+        if (a.Option("--quick")) quick = true;
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else a.Positional(&patch, "PATCH");
     }
-    if (patch.empty()) {
-        std::fprintf(stderr, "usage: tonelathe %s\n", kUsage);
-        return 2;
-    }
+    if (patch.empty()) throw UsageError("check wants a PATCH");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(patch, ec)) {
-        std::fprintf(stderr, "tonelathe check: %s: no such file\n", patch.c_str());
-        return 1;
-    }
+    if (!std::filesystem::is_regular_file(patch, ec)) return Fail("check", patch + ": no such file");
 
-    // A patch document is checked inside the plug-in library that carries it.
+    // A patch is checked inside the plug-in library that carries it.
     std::filesystem::path library = patch;
     TemporaryFolder bundle;
     if (!IsPluginLibrary(patch)) {
         const std::filesystem::path carrier = plugin_lib.empty() ? DefaultPluginLibrary() : std::filesystem::path(plugin_lib);
         std::string error;
-        if (carrier.empty()) {
-            std::fprintf(stderr, "tonelathe check: cannot find the Tonelathe plug-in library; name it with --plugin\n");
-            return 1;
-        }
+        if (carrier.empty()) return Fail("check", "cannot find the Tonelathe plug-in library; name it with --plugin");
+        const std::optional<platform::Bytes> document = PatchDocument(patch, &error);
+        if (!document) return Fail("check", error);
         if (!bundle.Make(&error) ||
-            (library = BundlePatch(patch, carrier, bundle.path() / std::filesystem::path(patch).stem(), &error))
-                .empty()) {
-            std::fprintf(stderr, "tonelathe check: %s\n", error.c_str());
-            return 1;
-        }
+            (library = BundleDocument(*document, carrier, bundle.path() / std::filesystem::path(patch).stem(), &error))
+                .empty())
+            return Fail("check", error);
     }
 
     host::AllocationProbe probe;
@@ -150,7 +137,7 @@ int RunCheck(const Args& args) {
     {
         Watchdog watchdog;
         report = host::RunHostChecks(library, options, [](const host::CheckResult& result) {
-            std::printf("%s\n", host::FormatResult(result).c_str());
+            std::printf("%s\n", OneLine(host::FormatResult(result)).c_str());
             std::fflush(stdout);
             g_progress.fetch_add(1, std::memory_order_relaxed);
         });
@@ -159,7 +146,4 @@ int RunCheck(const Args& args) {
     return report.AllPassed() ? 0 : 1;
 }
 
-const Command kCheck("check", kUsage, RunCheck);
-
-}  // namespace
 }  // namespace tl::cli

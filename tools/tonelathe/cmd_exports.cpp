@@ -5,19 +5,16 @@
 #include "vst/vst2_host.h"
 
 namespace tl::cli {
-namespace {
 
 int RunExports(const Args& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tonelathe exports LIB\n");
-        return 2;
+    std::string path;
+    for (ArgCursor a(args); !a.Done();) {
+        a.Positional(&path, "LIB");
     }
+    if (path.empty()) throw UsageError("exports wants a LIB");
     std::string error;
-    auto library = platform::DynamicLibrary::Open(args[0], &error);
-    if (!library) {
-        std::fprintf(stderr, "tonelathe exports: %s: %s\n", args[0].c_str(), error.c_str());
-        return 1;
-    }
+    auto library = platform::DynamicLibrary::Open(path, &error);
+    if (!library) return Fail("exports", path + ": " + error);
     bool any = false;
     for (const char* name : {"main", "VSTPluginMain"}) {
         bool found = library->Symbol(name) != nullptr;
@@ -26,9 +23,9 @@ int RunExports(const Args& args) {
     }
     if (!any) return 1;
     library.reset();
-    auto plugin = vsthost::HostedPlugin::Load(args[0], &error);
+    auto plugin = vsthost::HostedPlugin::Load(path, &error);
     if (!plugin) {
-        std::printf("instance        refused: %s\n", error.c_str());
+        std::printf("instance        refused: %s\n", OneLine(error).c_str());
         return 0;
     }
     vst2::AEffect* fx = plugin->effect();
@@ -37,7 +34,4 @@ int RunExports(const Args& args) {
     return 0;
 }
 
-const Command kExports("exports", "exports LIB            entry points and the instance a host would get", RunExports);
-
-}  // namespace
 }  // namespace tl::cli

@@ -4,31 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/json.h"
 #include "tools/tonelathe/command.h"
 #include "tools/tonelathe/plugin_source.h"
 
 namespace tl::cli {
 namespace {
 
-constexpr const char* kUsage = "info PATCH [--json] [--plugin LIB]";
 const char* const kCanDoTexts[] = {"receiveVstMidiEvent", "sendVstMidiEvent", "receiveVstEvents", "sendVstEvents"};
-
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 struct Pin {
     int index;
@@ -43,28 +26,20 @@ struct Param {
     bool automatable;
 };
 
+}  // namespace
+
 int RunInfo(const Args& args) {
     std::string patch, plugin_lib;
     bool json = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") json = true;
-        else if (args[i] == "--plugin" && i + 1 < args.size()) plugin_lib = args[++i];
-        else if (patch.empty() && args[i][0] != '-') patch = args[i];
-        else {
-            std::fprintf(stderr, "usage: tonelathe %s\n", kUsage);
-            return 2;
-        }
+    for (ArgCursor a(args); !a.Done();) {
+        if (a.Option("--json")) json = true;
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else a.Positional(&patch, "PATCH");
     }
-    if (patch.empty()) {
-        std::fprintf(stderr, "usage: tonelathe %s\n", kUsage);
-        return 2;
-    }
+    if (patch.empty()) throw UsageError("info wants a PATCH");
     std::string error;
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
-    if (!plugin) {
-        std::fprintf(stderr, "tonelathe info: %s\n", error.c_str());
-        return 1;
-    }
+    if (!plugin) return Fail("info", error);
     vst2::AEffect* fx = plugin->effect();
     const std::string name = plugin->DispatchText(vst2::effGetEffectName, 0, vst2::kVstMaxEffectNameLen);
     const std::string vendor = plugin->DispatchText(vst2::effGetVendorString, 0, vst2::kVstMaxVendorStrLen);
@@ -96,30 +71,38 @@ int RunInfo(const Args& args) {
     const bool has_editor = fx->flags & vst2::effFlagsHasEditor;
 
     if (json) {
-        std::printf("{\"effect_name\":%s,\"vendor\":%s,\"product\":%s,\"vendor_version\":%lld,", Json(name).c_str(),
-                    Json(vendor).c_str(), Json(product).c_str(), (long long)vendor_version);
-        std::printf("\"unique_id\":%d,\"unique_id_text\":%s,\"num_inputs\":%d,\"num_outputs\":%d,\"flags\":%d,",
-                    fx->uniqueID, Json(FourCCText(fx->uniqueID)).c_str(), fx->numInputs, fx->numOutputs, fx->flags);
-        std::printf("\"is_synth\":%s,\"can_mono\":%s,\"can_replacing\":%s,\"has_editor\":%s,\"can_do\":{",
-                    fx->flags & vst2::effFlagsIsSynth ? "true" : "false",
-                    fx->flags & vst2::effFlagsCanMono ? "true" : "false",
-                    fx->flags & vst2::effFlagsCanReplacing ? "true" : "false", has_editor ? "true" : "false");
-        for (size_t i = 0; i < can_do.size(); ++i)
-            std::printf("%s%s:%lld", i ? "," : "", Json(can_do[i].first).c_str(), (long long)can_do[i].second);
-        std::printf("},\"outputs\":[");
-        for (size_t i = 0; i < pins.size(); ++i)
-            std::printf("%s{\"index\":%d,\"label\":%s,\"short_label\":%s,\"flags\":%d}", i ? "," : "", pins[i].index,
-                        Json(pins[i].label).c_str(), Json(pins[i].short_label).c_str(), pins[i].flags);
-        std::printf("],\"num_programs\":%d,\"current_program\":%lld,\"programs\":[", fx->numPrograms,
-                    (long long)current_program);
-        for (size_t i = 0; i < programs.size(); ++i) std::printf("%s%s", i ? "," : "", Json(programs[i]).c_str());
-        std::printf("],\"num_params\":%d,\"parameters\":[", fx->numParams);
-        for (size_t i = 0; i < params.size(); ++i)
-            std::printf("%s{\"index\":%d,\"name\":%s,\"label\":%s,\"display\":%s,\"value\":%.9g,\"automatable\":%s}",
-                        i ? "," : "", params[i].index, Json(params[i].name).c_str(), Json(params[i].label).c_str(),
-                        Json(params[i].display).c_str(), double(params[i].value),
-                        params[i].automatable ? "true" : "false");
-        std::printf("]}\n");
+        host::JsonOut o;
+        o["effect_name"] = name;
+        o["vendor"] = vendor;
+        o["product"] = product;
+        o["vendor_version"] = int64_t(vendor_version);
+        o["unique_id"] = fx->uniqueID;
+        o["unique_id_text"] = FourCCText(fx->uniqueID);
+        o["num_inputs"] = fx->numInputs;
+        o["num_outputs"] = fx->numOutputs;
+        o["flags"] = fx->flags;
+        o["is_synth"] = (fx->flags & vst2::effFlagsIsSynth) != 0;
+        o["can_mono"] = (fx->flags & vst2::effFlagsCanMono) != 0;
+        o["can_replacing"] = (fx->flags & vst2::effFlagsCanReplacing) != 0;
+        o["has_editor"] = has_editor;
+        o["can_do"] = host::JsonOut::object();
+        for (const auto& [text, answer] : can_do) o["can_do"][text] = int64_t(answer);
+        o["outputs"] = host::JsonOut::array();
+        for (const Pin& p : pins)
+            o["outputs"].push_back({{"index", p.index}, {"label", p.label}, {"short_label", p.short_label}, {"flags", p.flags}});
+        o["num_programs"] = fx->numPrograms;
+        o["current_program"] = int64_t(current_program);
+        o["programs"] = programs;
+        o["num_params"] = fx->numParams;
+        o["parameters"] = host::JsonOut::array();
+        for (const Param& p : params)
+            o["parameters"].push_back({{"index", p.index},
+                                       {"name", p.name},
+                                       {"label", p.label},
+                                       {"display", p.display},
+                                       {"value", p.value},
+                                       {"automatable", p.automatable}});
+        std::printf("%s\n", host::JsonLine(o).c_str());
         return 0;
     }
 
@@ -141,7 +124,4 @@ int RunInfo(const Args& args) {
     return 0;
 }
 
-const Command kInfo("info", kUsage, RunInfo);
-
-}  // namespace
 }  // namespace tl::cli

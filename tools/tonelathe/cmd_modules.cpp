@@ -18,15 +18,13 @@ const char* BuildState(const Module_Info& info) {
     return info.HasEngineClass() ? "built" : "not built";
 }
 
+}  // namespace
+
 int RunModules(const Args& args) {
     bool plugs = false;
-    for (const std::string& a : args) {
-        if (a == "--plugs") {
-            plugs = true;
-        } else {
-            std::fprintf(stderr, "usage: tonelathe modules [--plugs]\n");
-            return 2;
-        }
+    for (ArgCursor a(args); !a.Done();) {
+        if (a.Option("--plugs")) plugs = true;
+        else throw UsageError("unexpected argument '" + a.Word() + "'");
     }
     auto registry = CreateModuleRegistry("", "");
     int built = 0, engine_types = 0;
@@ -51,7 +49,4 @@ int RunModules(const Args& args) {
     return 0;
 }
 
-const Command kModules("modules", "modules [--plugs]      module types, whether each is built, their plugs", RunModules);
-
-}  // namespace
 }  // namespace tl::cli

@@ -1,32 +1,22 @@
-// `tonelathe panel PATCH|LIB -o panel.png [input...]`: the plug-in's panel,
+// `tonelathe panel PATCH -o panel.png [input...]`: the plug-in's panel,
 // drawn headless by the plug-in itself at the patch's stored panel size, as
 // a PNG, after a script of input applied in order as a user would give it:
-// clicks, drags (fine with Control), keys and program changes. What the
-// input changed can be written as the host saw it (automation, as JSON
-// lines) and as the plug-in's state, which `render --state` plays.
+// clicks, drags (fine with Control), keys, typed text and program changes.
+// What the input changed can be written as the host saw it (automation, as
+// JSON lines) and as the plug-in's state, which `render --state` plays.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "editor/canvas/png_image.h"
+#include "tools/host/json.h"
 #include "tools/tonelathe/command.h"
 #include "tools/tonelathe/plugin_source.h"
 
 namespace tl::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "panel PATCH|LIB -o PANEL.png [--plugin LIB] [--events-out FILE.jsonl] [--save-state FILE]\n"
-    "         [--click X,Y] [--drag X,Y,DX,DY [--fine]] [--key up|down|left|right|space|tab|enter]\n"
-    "         [--type TEXT] [--program N]...\n"
-    "         (input in the order given, the PNG after it; --fine holds Control during the drag before it;\n"
-    "          keys and text go to the control last clicked)";
-
-int Fail(const std::string& why) {
-    std::fprintf(stderr, "tonelathe panel: %s\n", why.c_str());
-    return 1;
-}
+int Fail(const std::string& why) { return cli::Fail("panel", why); }
 
 struct Step {
     enum Kind { kClick, kDrag, kKey, kType, kProgram } kind;
@@ -36,18 +26,25 @@ struct Step {
     std::string typed;
 };
 
-// "A,B[,C,D]": exactly n integers.
-bool ParseIntegers(const std::string& text, int n, int32_t* out) {
-    std::istringstream in(text);
+// "A,B[,C,D]": exactly n integers; UsageError otherwise.
+void ParseIntegers(const std::string& option, const std::string& text, int n, int32_t* out) {
+    size_t at = 0;
     for (int i = 0; i < n; ++i) {
+        size_t used = 0;
         long long v = 0;
-        if (!(in >> v) || v < -100000 || v > 100000) return false;
+        try {
+            v = std::stoll(text.substr(at), &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        const size_t end = at + used;
+        const bool separator_ok = i + 1 < n ? end < text.size() && text[end] == ',' : end == text.size();
+        if (used == 0 || v < -100000 || v > 100000 || !separator_ok)
+            throw UsageError(option + " wants " + std::to_string(n) + " whole numbers separated by commas, not '" +
+                             text + "'");
         out[i] = int32_t(v);
-        char comma = 0;
-        if (i + 1 < n && (!(in >> comma) || comma != ',')) return false;
+        at = end + 1;
     }
-    char extra = 0;
-    return !(in >> extra);
 }
 
 int32_t KeyCode(const std::string& name) {
@@ -102,63 +99,58 @@ bool Apply(vsthost::HostedPlugin& plugin, const Step& step) {
     return false;
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    return bool(file);
 }
+
+}  // namespace
 
 int RunPanel(const Args& args) {
     std::string patch, out, plugin_lib, events_out, state_out;
     std::vector<Step> steps;
-    auto usage = [] {
-        std::fprintf(stderr, "usage: tonelathe %s\n", kUsage);
-        return 2;
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if ((a == "-o" || a == "--plugin" || a == "--events-out" || a == "--save-state") && has_value) {
-            (a == "-o" ? out : a == "--plugin" ? plugin_lib : a == "--events-out" ? events_out : state_out) = args[++i];
-        } else if ((a == "--click" || a == "--drag" || a == "--key" || a == "--type" || a == "--program") && has_value) {
-            Step step{};
-            step.text = a.substr(2) + " " + args[++i];
-            const std::string& value = args[i];
-            bool ok = true;
-            if (a == "--click") step.kind = Step::kClick, ok = ParseIntegers(value, 2, step.v);
-            if (a == "--drag") step.kind = Step::kDrag, ok = ParseIntegers(value, 4, step.v);
-            if (a == "--key") {
-                step.kind = Step::kKey;
+    // Input options, in the order they are applied.
+    auto step_option = [&](ArgCursor& a) {
+        static constexpr std::pair<const char*, Step::Kind> kSteps[] = {{"--click", Step::kClick},
+                                                                        {"--drag", Step::kDrag},
+                                                                        {"--key", Step::kKey},
+                                                                        {"--type", Step::kType},
+                                                                        {"--program", Step::kProgram}};
+        for (const auto& [name, kind] : kSteps) {
+            if (!a.Option(name)) continue;
+            const std::string& value = a.Value();
+            Step step{kind, std::string(name + 2) + " " + value};
+            if (kind == Step::kClick) ParseIntegers(name, value, 2, step.v);
+            if (kind == Step::kDrag) ParseIntegers(name, value, 4, step.v);
+            if (kind == Step::kProgram) {
+                ParseIntegers(name, value, 1, step.v);
+                if (step.v[0] < 0) throw UsageError("--program wants a program number from 0");
+            }
+            if (kind == Step::kKey) {
                 step.v[0] = KeyCode(value);
                 step.v[1] = CharacterKey(value);
-                ok = step.v[0] != 0 || step.v[1] != 0;
+                if (step.v[0] == 0 && step.v[1] == 0) throw UsageError("--key does not know '" + value + "'");
             }
-            if (a == "--type") step.kind = Step::kType, step.typed = value;
-            if (a == "--program") step.kind = Step::kProgram, ok = ParseIntegers(value, 1, step.v) && step.v[0] >= 0;
-            if (!ok) {
-                std::fprintf(stderr, "tonelathe panel: %s %s: not understood\n", a.c_str(), value.c_str());
-                return usage();
-            }
-            steps.push_back(step);
-        } else if (a == "--fine" && !steps.empty() && steps.back().kind == Step::kDrag) {
+            if (kind == Step::kType) step.typed = value;
+            steps.push_back(std::move(step));
+            return true;
+        }
+        return false;
+    };
+    for (ArgCursor a(args); !a.Done();) {
+        if (a.Option("-o")) out = a.Value();
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else if (a.Option("--events-out")) events_out = a.Value();
+        else if (a.Option("--save-state")) state_out = a.Value();
+        else if (a.Option("--fine")) {
+            if (steps.empty() || steps.back().kind != Step::kDrag) throw UsageError("--fine follows a --drag");
             steps.back().fine = true;
             steps.back().text += " fine";
-        } else if (!a.empty() && a[0] != '-' && patch.empty()) {
-            patch = a;
-        } else {
-            return usage();
-        }
+        } else if (!step_option(a)) a.Positional(&patch, "PATCH");
     }
-    if (patch.empty() || out.empty()) return usage();
+    if (patch.empty() || out.empty()) throw UsageError("panel wants PATCH and -o PANEL.png");
 
     std::string error;
     LoadedPlugin plugin = LoadPluginFor(patch, plugin_lib, &error);
@@ -179,13 +171,13 @@ int RunPanel(const Args& args) {
     std::vector<std::string> events;
     const Step* current = nullptr;
     plugin->on_automate = [&](int32_t index, float value) {
-        std::ostringstream line;
-        line.precision(7);
-        line << "{\"after\":" << JsonString(current ? current->text : "") << ",\"index\":" << index
-             << ",\"name\":" << JsonString(plugin->DispatchText(vst2::effGetParamName, index))
-             << ",\"value\":" << value
-             << ",\"display\":" << JsonString(plugin->DispatchText(vst2::effGetParamDisplay, index)) << "}";
-        events.push_back(line.str());
+        host::JsonOut line;
+        line["after"] = current ? current->text : "";
+        line["index"] = index;
+        line["name"] = plugin->DispatchText(vst2::effGetParamName, index);
+        line["value"] = value;
+        line["display"] = plugin->DispatchText(vst2::effGetParamDisplay, index);
+        events.push_back(host::JsonLine(line));
     };
     for (const Step& step : steps) {
         current = &step;
@@ -198,34 +190,26 @@ int RunPanel(const Args& args) {
     snapshot.pixels = pixels.data();
     if (plugin->Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot) != 1)
         return Fail("the plug-in did not draw its panel");
-    for (const std::string& message : plugin->messages) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : plugin->messages) Say("panel", "the plug-in says: " + message);
 
-    const std::vector<uint8_t> png =
-        editor::EncodePng({pixels.data(), snapshot.width, snapshot.height, snapshot.stride});
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    file.close();
-    if (!file) return Fail("cannot write " + out);
+    if (!WriteBytes(out, editor::EncodePng({pixels.data(), snapshot.width, snapshot.height, snapshot.stride})))
+        return Fail("cannot write " + out);
     std::printf("wrote %s: %d x %d\n", out.c_str(), snapshot.width, snapshot.height);
 
     if (!events_out.empty()) {
-        std::ofstream eo(events_out, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : events) eo << line << '\n';
-        if (!eo) return Fail("cannot write " + events_out);
+        std::ofstream file(events_out, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : events) file << line << '\n';
+        file.close();
+        if (!file) return Fail("cannot write " + events_out);
         std::printf("events %s: %zu automation record(s)\n", events_out.c_str(), events.size());
     }
     if (!state_out.empty()) {
         const std::vector<uint8_t> state = plugin->GetChunk(false);
         if (state.empty()) return Fail("the plug-in gave no state");
-        std::ofstream so(state_out, std::ios::binary | std::ios::trunc);
-        so.write(reinterpret_cast<const char*>(state.data()), std::streamsize(state.size()));
-        if (!so) return Fail("cannot write " + state_out);
+        if (!WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
         std::printf("state %s: %zu bytes (bank)\n", state_out.c_str(), state.size());
     }
     return 0;
 }
 
-const Command kPanel("panel", kUsage, RunPanel);
-
-}  // namespace
 }  // namespace tl::cli

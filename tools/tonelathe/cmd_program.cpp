@@ -1,7 +1,7 @@
 // `tonelathe program`: program (.fxp) and bank (.fxb) files of a plug-in,
 // made and read through the plug-in's own state chunk as a host does.
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -15,20 +15,7 @@
 namespace tl::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "program save PATCH OUT.fxp|OUT.fxb [--program N] [--state FILE] [--plugin LIB]\n"
-    "         program load PATCH FILE.fxp|FILE.fxb [--save-state FILE] [--plugin LIB]\n"
-    "         program show FILE.fxp|FILE.fxb";
-
-int Fail(const std::string& why) {
-    std::fprintf(stderr, "tonelathe program: %s\n", why.c_str());
-    return 1;
-}
-
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "tonelathe program: %s\nusage: tonelathe %s\n", why.c_str(), kUsage);
-    return 2;
-}
+int Fail(const std::string& why) { return cli::Fail("program", why); }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -43,20 +30,22 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 int Save(const Args& args) {
     std::string patch, out, state_path, plugin_lib;
     int32_t program = -1;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (a == "--program" && has_value) program = std::atoi(args[++i].c_str());
-        else if (a == "--state" && has_value) state_path = args[++i];
-        else if (a == "--plugin" && has_value) plugin_lib = args[++i];
-        else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
-        else if (patch.empty()) patch = a;
-        else if (out.empty()) out = a;
-        else return Usage("too many arguments");
+    ArgCursor a(args);
+    a.Word();  // the action
+    while (!a.Done()) {
+        if (a.Option("--program")) program = int32_t(a.IntegerValue(0, INT32_MAX));
+        else if (a.Option("--state")) state_path = a.Value();
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else {
+            const std::string& word = a.Word();
+            if (patch.empty()) patch = word;
+            else if (out.empty()) out = word;
+            else throw UsageError("too many arguments");
+        }
     }
-    if (patch.empty() || out.empty()) return Usage("save wants PATCH and OUT");
+    if (patch.empty() || out.empty()) throw UsageError("save wants PATCH and OUT");
     const bool bank = EndsWith(out, ".fxb");
-    if (!bank && !EndsWith(out, ".fxp")) return Usage("OUT must end in .fxp (a program) or .fxb (a bank)");
+    if (!bank && !EndsWith(out, ".fxp")) throw UsageError("OUT must end in .fxp (a program) or .fxb (a bank)");
 
     std::string error;
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
@@ -86,17 +75,19 @@ int Save(const Args& args) {
 
 int Load(const Args& args) {
     std::string patch, in, state_out, plugin_lib;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool has_value = i + 1 < args.size();
-        if (a == "--save-state" && has_value) state_out = args[++i];
-        else if (a == "--plugin" && has_value) plugin_lib = args[++i];
-        else if (!a.empty() && a[0] == '-') return Usage("unknown option " + a);
-        else if (patch.empty()) patch = a;
-        else if (in.empty()) in = a;
-        else return Usage("too many arguments");
+    ArgCursor a(args);
+    a.Word();  // the action
+    while (!a.Done()) {
+        if (a.Option("--save-state")) state_out = a.Value();
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else {
+            const std::string& word = a.Word();
+            if (patch.empty()) patch = word;
+            else if (in.empty()) in = word;
+            else throw UsageError("too many arguments");
+        }
     }
-    if (patch.empty() || in.empty()) return Usage("load wants PATCH and FILE");
+    if (patch.empty() || in.empty()) throw UsageError("load wants PATCH and FILE");
     const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(in);
     if (!bytes) return Fail("cannot read " + in);
     doc::ProgramFileView view;
@@ -115,8 +106,7 @@ int Load(const Args& args) {
         std::string name = view.program_name;
         plugin->Dispatch(vst2::effSetProgramName, 0, 0, name.data());
     }
-    for (const std::string& text : plugin->messages)
-        std::fprintf(stderr, "tonelathe program: the plug-in says: %s\n", text.c_str());
+    for (const std::string& text : plugin->messages) Say("program", "the plug-in says: " + text);
     if (!state_out.empty()) {
         const std::vector<uint8_t> state = plugin->GetChunk(false);
         if (state.empty() || !WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
@@ -128,7 +118,7 @@ int Load(const Args& args) {
 }
 
 int Show(const Args& args) {
-    if (args.size() != 2) return Usage("show wants one FILE");
+    if (args.size() != 2) throw UsageError("show wants one FILE");
     const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(args[1]);
     if (!bytes) return Fail("cannot read " + args[1]);
     doc::ProgramFileView view;
@@ -140,15 +130,14 @@ int Show(const Args& args) {
     return 0;
 }
 
+}  // namespace
+
 int RunProgram(const Args& args) {
-    if (args.empty()) return Usage("which: save, load or show?");
+    if (args.empty()) throw UsageError("which: save, load or show?");
     if (args[0] == "save") return Save(args);
     if (args[0] == "load") return Load(args);
     if (args[0] == "show") return Show(args);
-    return Usage("unknown action " + args[0]);
+    throw UsageError("unknown action " + args[0]);
 }
 
-const Command kProgram("program", kUsage, RunProgram);
-
-}  // namespace
 }  // namespace tl::cli

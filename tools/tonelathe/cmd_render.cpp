@@ -11,6 +11,7 @@
 #include "tools/host/midi_file.h"
 #include "tools/host/render_session.h"
 #include "tools/host/wav_file.h"
+#include "tools/tonelathe/audio_out.h"
 #include "tools/tonelathe/command.h"
 #include "tools/tonelathe/meter_capture.h"
 #include "tools/tonelathe/plugin_source.h"
@@ -18,18 +19,7 @@
 namespace tl::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "render PATCH -o OUT.wav [--seconds S] [--rate HZ] [--block N] [--midi FILE.mid]\n"
-    "         [--note KEY@SECONDS[+LENGTH][:VELOCITY]]... [--input IN.wav]\n"
-    "         [--events-in FILE.jsonl] [--events-out FILE.jsonl] [--plugin LIB]\n"
-    "         [--param INDEX=VALUE[@FRAME]]... [--program N] [--state FILE] [--save-state FILE] [--preset]\n"
-    "         [--meters FILE.jsonl]  (what a document's meters hand their displays)\n"
-    "         [--until-stop]   (end when the patch asks to stop, e.g. its MIDI file ended; --seconds is the most)";
-
-int Fail(const std::string& why) {
-    std::fprintf(stderr, "tonelathe render: %s\n", why.c_str());
-    return 1;
-}
+int Fail(const std::string& why) { return cli::Fail("render", why); }
 
 bool ReadText(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
@@ -40,52 +30,48 @@ bool ReadText(const std::string& path, std::string* text) {
     return true;
 }
 
+}  // namespace
+
 int RunRender(const Args& args) {
     std::string patch, out, midi, input, events_in, events_out, plugin_lib, state_in, state_out, meters;
     std::vector<std::string> param_specs;
     std::vector<std::string> notes;
+    std::optional<AudioFormat> format;
+    bool quiet = false;
     host::RenderOptions options;
-    try {
-        for (size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            auto value = [&]() -> const std::string& {
-                if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-                return args[++i];
-            };
-            if (a == "-o") out = value();
-            else if (a == "--seconds") options.seconds = std::stod(value());
-            else if (a == "--rate") options.sample_rate = std::stod(value());
-            else if (a == "--block") options.block_size = std::stoi(value());
-            else if (a == "--midi") midi = value();
-            else if (a == "--note") notes.push_back(value());
-            else if (a == "--input") input = value();
-            else if (a == "--events-in") events_in = value();
-            else if (a == "--events-out") events_out = value();
-            else if (a == "--plugin") plugin_lib = value();
-            else if (a == "--param") param_specs.push_back(value());
-            else if (a == "--program") {
-                options.program = std::stoi(value());
-                if (options.program < 0) throw std::invalid_argument("--program wants a number from 0");
-            }
-            else if (a == "--state") state_in = value();
-            else if (a == "--save-state") state_out = value();
-            else if (a == "--preset") options.preset = true;
-            else if (a == "--meters") meters = value();
-            else if (a == "--until-stop") options.until_stop = true;
-            else if (!a.empty() && a[0] == '-') throw std::invalid_argument("unknown option " + a);
-            else if (patch.empty()) patch = a;
-            else throw std::invalid_argument("more than one PATCH");
+    for (ArgCursor a(args); !a.Done();) {
+        if (a.Option("-o")) out = a.Value();
+        else if (a.Option("--format")) {
+            AudioFormat f;
+            const std::string& text = a.Value();
+            if (!ParseAudioFormat(text, &f)) throw UsageError("--format wants 16, 24, float or flac, not '" + text + "'");
+            format = f;
         }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tonelathe render: %s\nusage: tonelathe %s\n", e.what(), kUsage);
-        return 2;
+        else if (a.Option("--seconds")) options.seconds = a.NumberValue();
+        else if (a.Option("--rate")) options.sample_rate = a.NumberValue();
+        else if (a.Option("--block")) options.block_size = int32_t(a.IntegerValue(1, 1 << 20));
+        else if (a.Option("--midi")) midi = a.Value();
+        else if (a.Option("--note")) notes.push_back(a.Value());
+        else if (a.Option("--input")) input = a.Value();
+        else if (a.Option("--events-in")) events_in = a.Value();
+        else if (a.Option("--events-out")) events_out = a.Value();
+        else if (a.Option("--plugin")) plugin_lib = a.Value();
+        else if (a.Option("--param")) param_specs.push_back(a.Value());
+        else if (a.Option("--program")) options.program = int32_t(a.IntegerValue(0, INT32_MAX));
+        else if (a.Option("--state")) state_in = a.Value();
+        else if (a.Option("--save-state")) state_out = a.Value();
+        else if (a.Option("--preset")) options.preset = true;
+        else if (a.Option("--meters")) meters = a.Value();
+        else if (a.Option("--until-stop")) options.until_stop = true;
+        else if (a.Option("--quiet")) quiet = true;
+        else a.Positional(&patch, "PATCH");
     }
-    if (patch.empty() || out.empty()) {
-        std::fprintf(stderr, "usage: tonelathe %s\n", kUsage);
-        return 2;
-    }
-    if (options.block_size < 1 || !(options.sample_rate >= 1) || !(options.seconds >= 0))
-        return Fail("--block, --rate and --seconds must be positive");
+    if (patch.empty() || out.empty()) throw UsageError("render wants PATCH and -o OUT");
+    if (!(options.sample_rate >= 1) || !(options.seconds >= 0))
+        throw UsageError("--rate must be positive and --seconds not negative");
+    const AudioFormat out_format = format ? *format : AudioFormatFor(out);
+    if (out_format == AudioFormat::kFlac && !FlacAvailable())
+        return Fail("this tonelathe was built without FLAC (libsndfile); write WAVE with --format 16, 24 or float");
 
     std::string error;
     for (const auto& n : notes)
@@ -119,6 +105,10 @@ int RunRender(const Args& args) {
         options.input = &input_audio;
     }
 
+    // The meters replay the patch document in the tool itself.
+    std::optional<platform::Bytes> meter_document;
+    if (!meters.empty() && !(meter_document = PatchDocument(patch, &error))) return Fail(error);
+
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
     if (!plugin) return Fail(error);
     for (const auto& w : options.parameters)
@@ -129,9 +119,14 @@ int RunRender(const Args& args) {
         return Fail("--program " + std::to_string(options.program) + ": the plug-in has " +
                     std::to_string(plugin->effect()->numPrograms) + " program(s)");
     host::RenderResult result;
-    if (!host::Render(*plugin, options, &result, &error)) return Fail(error);
+    RenderProgress progress(!quiet && platform::StandardErrorIsTerminal(), options.sample_rate);
+    options.on_block = [&progress](int64_t done, int64_t total) { progress.Update(done, total); };
+    const bool rendered = host::Render(*plugin, options, &result, &error);
+    options.on_block = nullptr;
+    progress.Finish();
+    if (!rendered) return Fail(error);
     if (result.audio.channels.empty()) return Fail("the plug-in has no outputs");
-    if (!host::WriteFloatWav(out, result.audio, &error)) return Fail(error);
+    if (!WriteAudio(out, result.audio, out_format, &error)) return Fail(error);
     if (!events_out.empty()) {
         std::ofstream eo(events_out, std::ios::binary | std::ios::trunc);
         for (const auto& e : result.midi_out) eo << host::FormatEventLine(e) << '\n';
@@ -146,11 +141,7 @@ int RunRender(const Args& args) {
     }
 
     // What the plug-in showed its user (a refused engine, say) fails the render.
-    for (std::string text : plugin->messages) {
-        for (char& c : text)
-            if (c == '\n' || c == '\r') c = ' ';
-        std::fprintf(stderr, "tonelathe render: the plug-in says: %s\n", text.c_str());
-    }
+    for (const std::string& text : plugin->messages) Say("render", "the plug-in says: " + text);
     if (!plugin->messages.empty()) return 1;
 
     auto figures = host::Analyse(result.audio.channels, options.sample_rate);
@@ -165,17 +156,13 @@ int RunRender(const Args& args) {
     if (!state_out.empty())
         std::printf("state %s: %zu bytes (%s)\n", state_out.c_str(), result.state.size(), options.preset ? "preset" : "bank");
     if (result.events_dropped)
-        std::fprintf(stderr, "tonelathe render: %zu event(s) after the end were not sent\n", result.events_dropped);
+        Say("render", std::to_string(result.events_dropped) + " event(s) after the end were not sent");
     if (!figures.finite) return Fail("the output holds NaN or infinite samples");
     if (!meters.empty()) {
-        if (IsPluginLibrary(patch)) return Fail("--meters needs a patch document, not a library");
-        if (!CaptureMeters(patch, options, meters, &error)) return Fail(error);
+        if (!CaptureMeters(*meter_document, options, meters, &error)) return Fail(error);
         std::printf("meters: %s\n", meters.c_str());
     }
     return 0;
 }
 
-const Command kRender("render", kUsage, RunRender);
-
-}  // namespace
 }  // namespace tl::cli

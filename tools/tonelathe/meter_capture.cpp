@@ -18,6 +18,7 @@
 #include "engine/ug_container.h"
 #include "engine/voice.h"
 #include "shell/tl_vst.h"
+#include "tools/host/json.h"
 #include "vst/vst2_host.h"
 
 namespace tl::cli {
@@ -45,72 +46,79 @@ void Gather(ug_container& container, std::vector<Meter>& meters) {
         }
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string Number(double v) {
-    if (!std::isfinite(v)) return "null";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", v);
-    return text;
-}
-
 template <class Array>
-std::string Numbers(const Array& values) {
-    std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + Number(values[i]);
-    return out + "]";
+host::JsonOut Numbers(const Array& values) {
+    host::JsonOut out = host::JsonOut::array();
+    for (const auto v : values) out.push_back(float(v));
+    return out;
 }
+
+void Put(std::ofstream& out, const host::JsonOut& line) { out << host::JsonLine(line) << '\n'; }
 
 // Lines for everything the meters published since the last call.
 void TakeFeeds(const std::vector<Meter>& meters, int64_t frame, std::ofstream& out) {
     for (const Meter& meter : meters) {
-        const std::string head = "{\"frame\":" + std::to_string(frame) + ",\"module\":" + Quoted(meter.module->name) +
-                                 ",\"voice\":" + std::to_string(meter.voice) + ",\"type\":";
+        const auto head = [&](const char* type) {
+            host::JsonOut line;
+            line["frame"] = frame;
+            line["module"] = meter.module->name;
+            line["voice"] = meter.voice;
+            line["type"] = type;
+            return line;
+        };
         float value;
         if (auto* scope = dynamic_cast<ug_scope*>(meter.module)) {
             auto capture = std::make_unique<ug_scope::Capture>();
-            if (scope->feed().Take(*capture))
-                out << head << "\"scope\",\"start\":" << capture->start
-                    << ",\"triggered\":" << (capture->triggered ? "true" : "false") << ",\"a\":" << Numbers(capture->a)
-                    << ",\"b\":" << Numbers(capture->b) << "}\n";
+            if (scope->feed().Take(*capture)) {
+                host::JsonOut line = head("scope");
+                line["start"] = capture->start;
+                line["triggered"] = capture->triggered;
+                line["a"] = Numbers(capture->a);
+                line["b"] = Numbers(capture->b);
+                Put(out, line);
+            }
         } else if (auto* analyser = dynamic_cast<ug_freq_anal*>(meter.module)) {
             auto spectrum = std::make_unique<ug_freq_anal::Spectrum>();
-            if (analyser->feed().Take(*spectrum))
-                out << head << "\"spectrum\",\"scale\":" << spectrum->frequency_scale << ",\"end\":" << spectrum->end
-                    << ",\"bands\":" << Numbers(spectrum->bands) << ",\"bins\":" << Numbers(spectrum->bins) << "}\n";
+            if (analyser->feed().Take(*spectrum)) {
+                host::JsonOut line = head("spectrum");
+                line["scale"] = spectrum->frequency_scale;
+                line["end"] = spectrum->end;
+                line["bands"] = Numbers(spectrum->bands);
+                line["bins"] = Numbers(spectrum->bins);
+                Put(out, line);
+            }
         } else if (auto* peak = dynamic_cast<ug_peak_meter*>(meter.module)) {
-            if (peak->feed().Take(value)) out << head << "\"peak_meter\",\"value\":" << Number(value) << "}\n";
+            if (peak->feed().Take(value)) {
+                host::JsonOut line = head("peak_meter");
+                line["value"] = value;
+                Put(out, line);
+            }
         } else if (auto* led = dynamic_cast<ug_led*>(meter.module)) {
-            if (led->feed().Take(value)) out << head << "\"led\",\"value\":" << Number(value) << "}\n";
+            if (led->feed().Take(value)) {
+                host::JsonOut line = head("led");
+                line["value"] = value;
+                Put(out, line);
+            }
         } else if (auto* volts = dynamic_cast<ug_volt_meter*>(meter.module)) {
-            if (volts->feed().Take(value))
-                out << head << "\"volt_meter\",\"value\":" << Number(value)
-                    << ",\"text\":" << Quoted(ug_volt_meter::VoltMeterText(value, volts->ac_rms())) << "}\n";
+            if (volts->feed().Take(value)) {
+                host::JsonOut line = head("volt_meter");
+                line["value"] = value;
+                line["text"] = ug_volt_meter::VoltMeterText(value, volts->ac_rms());
+                Put(out, line);
+            }
         } else if (auto* monitor = dynamic_cast<ug_monitor*>(meter.module)) {
-            for (std::string line; monitor->log().Take(line);)
-                out << head << "\"monitor\",\"line\":" << Quoted(line) << "}\n";
+            for (std::string text; monitor->log().Take(text);) {
+                host::JsonOut line = head("monitor");
+                line["line"] = text;
+                Put(out, line);
+            }
         }
     }
 }
 
 }  // namespace
 
-bool CaptureMeters(const std::filesystem::path& document, const host::RenderOptions& options,
+bool CaptureMeters(const platform::Bytes& document, const host::RenderOptions& options,
                    const std::filesystem::path& out_path, std::string* error) {
     // The effect reads NAME.dat beside its library file, here imaginary.
     std::error_code ec;
@@ -127,15 +135,18 @@ bool CaptureMeters(const std::filesystem::path& document, const host::RenderOpti
             std::filesystem::remove_all(folder, ignored);
         }
     } cleanup{folder};
-    std::filesystem::copy_file(document, folder / "Meters.dat", ec);
-    if (ec) {
-        *error = "cannot copy " + document.string() + ": " + ec.message();
-        return false;
+    {
+        std::ofstream data(folder / "Meters.dat", std::ios::binary | std::ios::trunc);
+        data.write(reinterpret_cast<const char*>(document.data()), std::streamsize(document.size()));
+        if (!data) {
+            *error = "cannot write the patch into " + folder.string();
+            return false;
+        }
     }
     bool failed = true;
     auto effect = std::make_unique<shell::TlVst>(&QuietHost, folder / "Meters.lib", &failed);
     if (failed) {
-        *error = "the plug-in cannot play " + document.string();
+        *error = "the plug-in cannot play the patch";
         return false;
     }
     std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
@@ -162,7 +173,7 @@ bool CaptureMeters(const std::filesystem::path& document, const host::RenderOpti
     fx->dispatcher(fx, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
     SoundEngine* engine = effect->application().engine();
     if (!engine) {
-        *error = "the plug-in built no engine for " + document.string();
+        *error = "the plug-in built no engine for the patch";
         return false;
     }
     std::vector<Meter> meters;

@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/services.h"
 #include "tools/host/render_session.h"
 
 namespace tl::cli {
 
-// document: a patch document (not a library). False with a reason.
-bool CaptureMeters(const std::filesystem::path& document, const host::RenderOptions& options,
+// document: the bytes of a patch document. False with a reason.
+bool CaptureMeters(const platform::Bytes& document, const host::RenderOptions& options,
                    const std::filesystem::path& out, std::string* error);
 
 }  // namespace tl::cli

@@ -272,8 +272,10 @@ Recording Record(const std::string& format, bool stereo, float level, double sec
         rig.root().Close();
     }
     Recording r;
-    std::ifstream in(path, std::ios::binary);
-    r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    {
+        std::ifstream in(path, std::ios::binary);  // closed before the removal, which Windows refuses on an open file
+        r.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
     if (HaveCommand("soxi")) r.soxi = RunCommand("soxi '" + path + "'");
     std::filesystem::remove(path);
     return r;
@@ -420,7 +422,8 @@ TEST(SampleFiles, TheAudioThreadNeverTouchesAFile) {
     if (ec) GTEST_SKIP() << "no /proc/self/exe";
     const std::string log = TempPath("tl_trace.log");
     int status = 0;
-    const std::string out = RunCommand(std::string(kTraceChild) + "=1 strace -f -e trace=open,openat,read,readv,pread64,write,writev,pwrite64,lseek -o '" +
+    // Leak checking cannot run under ptrace: the traced child leaves it off.
+    const std::string out = RunCommand(std::string(kTraceChild) + "=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -e trace=open,openat,read,readv,pread64,write,writev,pwrite64,lseek -o '" +
                                            log + "' '" + self.string() + "' --gtest_filter=SampleFiles.TracedChildPlaysAndRecords",
                                        &status);
     ASSERT_EQ(status, 0) << out;

@@ -1,0 +1,135 @@
+// Engine start: the demo patch (examples/demo.tlpatch) at a chosen polyphony,
+// built into an engine and started as a resume does (SoundEngine::Start), and
+// a whole suspend/resume cycle (stop and destroy, then build and start again).
+// The host's IO modules are placed as the plug-in places them. Also prints
+// the resident memory of one started engine at polyphonies 16 and 200.
+//
+//   engine_start_bench [--benchmark_repetitions=5]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include "document/model/connect.h"
+#include "document/model/container.h"
+#include "document/model/document.h"
+#include "document/model/document_factories.h"
+#include "document/model/patch_text.h"
+#include "document/model/plug.h"
+#include "engine/construction/sound_engine.h"
+#include "registry/module_registry.h"
+#include "shell/module_library.h"
+
+namespace tl::bench {
+namespace {
+
+constexpr int32_t kHostBlock = 512;
+
+// The demo's text with every container's polyphony set to `polyphony`. The
+// panel skin is left out: the engine never reads it.
+std::string DemoText(int32_t polyphony) {
+    std::ifstream in(std::string(TL_SOURCE_DIR) + "/examples/demo.tlpatch", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) throw std::runtime_error("examples/demo.tlpatch cannot be read");
+    text = std::regex_replace(text, std::regex("\\nskin-folder [^\\n]*"), "");
+    return std::regex_replace(text, std::regex("plug plain 1 value \"6\"  # Polyphony"),
+                              "plug plain 1 value \"" + std::to_string(polyphony) + "\"  # Polyphony");
+}
+
+doc::CUG* Place(doc::CContainer& where, const char* type_name) {
+    const ModuleRegistry& registry = *CurrentRegistry();
+    const Module_Info* type = registry.Entry(registry.FindIdByName(type_name));
+    if (!type) throw std::runtime_error(std::string("no module type ") + type_name);
+    return doc::AddModule(where, doc::CreateModuleOfType(*type));
+}
+
+// The demo document with the host's input and output wired to the patch's
+// MIDI input and audio outputs, as the plug-in wires them on load.
+struct DemoDocument {
+    explicit DemoDocument(int32_t polyphony) {
+        AcquireRegistry("", "bench", &CreateModuleRegistry);
+        std::string error;
+        document = doc::BuildPatchText(DemoText(polyphony), &error, {});
+        if (!document) throw std::runtime_error("demo: " + error);
+        doc::CContainer& top = *document->top_container();
+        doc::CContainer& patch = *document->patch_container();
+        doc::CUG* output = Place(top, "VST Output");
+        doc::CUG* input = Place(top, "VST Input");
+        std::vector<doc::CPlug2*> plugs;
+        for (const auto& plug : patch.plugs())
+            if (!plug->is_spare()) plugs.push_back(plug.get());
+        for (doc::CPlug2* plug : plugs) {
+            if (plug->datatype() == DT_FSAMPLE && plug->direction() == DR_OUT)
+                doc::Connect(*plug, *output->plugs().back());
+            else if (plug->datatype() == DT_MIDI && plug->direction() == DR_IN)
+                doc::Connect(*plug, *input->FindPlug("MIDI Out"));
+        }
+    }
+    ~DemoDocument() {
+        document.reset();
+        ReleaseRegistry();
+    }
+    std::unique_ptr<SoundEngine> Start() const {
+        return SoundEngine::Start(*document->top_container(), *CurrentRegistry(), nullptr, nullptr,
+                                  {kHostBlock, 44100.0f});
+    }
+    std::unique_ptr<doc::CTonelatheDocBase> document;
+};
+
+// Resume: build and start the engine (its destruction is not timed).
+void Resume(benchmark::State& state) {
+    DemoDocument demo(int32_t(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<SoundEngine> engine = demo.Start();
+        benchmark::DoNotOptimize(engine.get());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Resume)->Arg(6)->Arg(16)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// Suspend then resume of a running engine, with one block played between.
+void SuspendResume(benchmark::State& state) {
+    DemoDocument demo(int32_t(state.range(0)));
+    std::unique_ptr<SoundEngine> engine = demo.Start();
+    for (auto _ : state) {
+        engine->master().ProcessBlock(kHostBlock);
+        engine->Close();
+        engine.reset();
+        engine = demo.Start();
+    }
+}
+BENCHMARK(SuspendResume)->Arg(6)->Arg(200)->Unit(benchmark::kMillisecond);
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Resident memory that one started engine adds, once the document is loaded.
+void ResidentMemory(benchmark::State& state) {
+    DemoDocument demo(int32_t(state.range(0)));
+    long added = 0;
+    for (auto _ : state) {
+        const long before = ResidentKilobytes();
+        std::unique_ptr<SoundEngine> engine = demo.Start();
+        engine->master().ProcessBlock(kHostBlock);
+        added = ResidentKilobytes() - before;
+        engine.reset();
+    }
+    state.counters["engine_rss_kB"] = double(added);
+    state.counters["process_rss_kB"] = double(ResidentKilobytes());
+}
+BENCHMARK(ResidentMemory)->Arg(16)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tl::bench
