@@ -13,9 +13,6 @@ namespace tl {
 
 namespace {
 
-// Samples the engine runs before a change of mode or file is a change the
-// user made while the sound plays.
-constexpr SampleTime kSettleSamples = 6;
 constexpr double kMaxIncrement = 2147483648.0;  // 128 frames per output sample
 
 // Float samples play as they are, over-range too; what no file of sound

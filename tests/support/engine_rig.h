@@ -401,10 +401,13 @@ inline void AssignSortOrders(ug_container& root) {
 
 // --- The rig -----------------------------------------------------------------
 
+// The rig's sample rate unless a test asks for another.
+inline constexpr float kRigSampleRate = 44100.0f;
+
 class EngineRig {
 public:
     // host: what the engine asks of its application (null: nothing).
-    explicit EngineRig(int32_t host_block = 64, float sample_rate = 44100.0f,
+    explicit EngineRig(int32_t host_block = 64, float sample_rate = kRigSampleRate,
                        size_t event_pool = TlAudioMaster::kDefaultEventPool, EngineHost* host = nullptr)
         : EngineRig(CreateModuleRegistry("", ""), nullptr, host_block, sample_rate, event_pool, host) {}
     // On a registry the caller keeps for many rigs: fuzz targets make one per
