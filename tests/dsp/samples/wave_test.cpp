@@ -190,6 +190,25 @@ TEST(AudioIn, DamagedFilesAreCutToWhatIsThere) {
     EXPECT_EQ(wave.data.size(), 6u);
 }
 
+TEST(AudioIn, FloatSamplesPlayAsTheyAreButDamageStaysFinite) {
+    // Stretches of 1000 frames: over-range 2.0, then the largest floats of
+    // both signs alternating every 3 frames, then not-a-number and infinity.
+    std::vector<float> v(4000, 2.0f);
+    for (size_t i = 1000; i < 2000; ++i) v[i] = (i / 3) % 2 ? 3.4e38f : -3.4e38f;
+    for (size_t i = 2000; i < 3000; ++i) v[i] = std::nanf("");
+    for (size_t i = 3000; i < 4000; ++i) v[i] = i % 2 ? INFINITY : -INFINITY;
+    std::vector<uint8_t> data(v.size() * 4);
+    std::memcpy(data.data(), v.data(), data.size());
+    const std::string path = WriteTempFile("tl_float_damage.wav", HandWave(3, 1, 32, data)).string();
+    PlayerRig p(path);
+    p.rig.Run(4400);
+    const std::vector<float>& out = p.left->samples;
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+    EXPECT_NEAR(out[500], 1.0f, 1e-4);  // 2.0 at half scale: 10 V
+    EXPECT_GT(Peak(out, 1100, 1900), 100.0f);  // loud, as the file says, but a number
+    EXPECT_EQ(Peak(out, 2100, 3900), 0.0f);
+}
+
 TEST(AudioIn, PlaysARealFileNobodyHereMade) {
     const std::string path = "/usr/share/sounds/alsa/Front_Center.wav";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "alsa-utils' sounds are not installed";
