@@ -159,6 +159,33 @@ TEST_F(LayoutTest, PortalsThatShowEachOtherStopAtTheFirstRepeat) {
     EXPECT_EQ(messages.Taken().size(), 1u);
 }
 
+TEST_F(LayoutTest, AGroupBoxNarrowerThanItsLineSlicesStaysInsideItsRectangle) {
+    // "lines": a 4 by 4 first frame, 2-pixel strips, line ends of 1 pixel.
+    std::string red;
+    for (int i = 0; i < 36; ++i) red += "0000c800";
+    const std::string text = "version 94720\nheader\n  panel-size 40 50\nend\nskin \"default\"\n"
+                             "  image \"background\" 1 1 0 05050500\n  anim-image \"lines\" 6 6 0 " + red +
+                             " 1 0 0 0 0 0 1 1 4 4 0 1\nend\ntop CContainer \"Main\"\n  CContainer \"Patch\"\n"
+                             "    type \"BI3\"\n    CPanelBox2 \"TITLE\"\n      type \"BI35\"\n"
+                             "      panel-rect 10 10 13 40\n    end\n  end\nend\n";
+    std::string error;
+    doc_ = doc::BuildPatchText(text, &error);
+    ASSERT_NE(doc_, nullptr) << error;
+    PixelSurface surface(40, 50);
+    ASSERT_TRUE(RenderPanel(*doc_, surface.view()));
+    int inside = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool in = x >= 10 && x < 13 && y >= 10 && y < 40;
+            if (!in) {
+                EXPECT_EQ(surface.at(x, y), kBack) << x << "," << y;
+            } else {
+                inside += surface.at(x, y) != kBack;
+            }
+        }
+    EXPECT_GT(inside, 0);
+}
+
 TEST_F(LayoutTest, TextButtonsStepProgramsOnReleaseAndLightWhileTheirParameterIsOn) {
     Open("");
     doc::CContainer& patch = *doc_->patch_container();
