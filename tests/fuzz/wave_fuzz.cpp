@@ -16,36 +16,13 @@
 
 #include "document/archive/archive_reader.h"
 #include "dsp/samples/wave_file.h"
+#include "tests/fuzz/fuzz_engine_support.h"
 #include "tests/support/engine_rig.h"
 
 namespace {
 
-struct OneFile : tl::EmbeddedFiles {
-    const std::vector<uint8_t>* FindByFileName(std::string_view) const override { return &bytes; }
-    std::vector<uint8_t> bytes;
-};
-
-// Traps on the first sample that is not a finite number.
-class FiniteCheck : public tl::ug_base {
-public:
-    std::unique_ptr<tl::ug_base> CreateInstance() const override { return std::make_unique<FiniteCheck>(); }
-    std::string_view ClassName() const override { return "FiniteCheck"; }
-    void ListInterface(tl::InterfaceList& list) override {
-        list.Add(0, tl::AudioPlug(&in_, tl::DR_IN, "In", "0", "", tl::IO_NOT_POLY_SENSITIVE));
-    }
-    void Open() override {
-        tl::ug_base::Open();
-        SetRoutine(&FiniteCheck::Check);
-    }
-    bool CanSleep() const override { return false; }
-
-private:
-    void Check(int32_t offset, int32_t count) {
-        for (int32_t k = 0; k < count; ++k)
-            if (!std::isfinite(in_[offset + k])) __builtin_trap();
-    }
-    float* in_ = nullptr;
-};
+using tl::fuzz::FiniteCheck;
+using tl::fuzz::OneFile;
 
 constexpr int32_t kHostBlock = 256;
 constexpr int32_t kSamples = 8 * kHostBlock;
