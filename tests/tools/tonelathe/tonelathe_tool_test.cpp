@@ -2,7 +2,9 @@
 // its messages on stderr and the files it writes, read back by sox.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
