@@ -76,8 +76,16 @@ public:
     enum class FileRead { kRead, kMissing, kTooLarge, kFailed };
     FileRead ReadWholeFile(std::string_view name, std::string_view extension, uint64_t max_bytes,
                            std::vector<uint8_t>& bytes) const;
-    // Not owned; nullptr removes them. Installed by the document on load.
+    // Not owned; nullptr removes them (suites and fuzz targets lend theirs).
     void SetEmbeddedFiles(const EmbeddedFiles* files) { embedded_files_ = files; }
+    // The registry's own list, kept for its whole life: installed once when
+    // the registry is built, before other threads see it; documents read by
+    // the plug-in hand their embedded files to it.
+    void OwnEmbeddedFiles(std::unique_ptr<EmbeddedFiles> files) {
+        owned_embedded_files_ = std::move(files);
+        embedded_files_ = owned_embedded_files_.get();
+    }
+    EmbeddedFiles* OwnedEmbeddedFiles() const { return owned_embedded_files_.get(); }
 
     const std::string& Folder() const { return folder_; }
 
@@ -96,6 +104,7 @@ private:
     Index by_name_;
     std::vector<FileType> file_types_;
     std::string folder_;
+    std::unique_ptr<EmbeddedFiles> owned_embedded_files_;
     const EmbeddedFiles* embedded_files_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/module_library.h"
 
+#include "document/model/embedded_file_store.h"
 #include "document/model/sound_banks.h"
 #include "dsp/samples/sample_files.h"
 #include "engine/module_factory.h"
@@ -46,6 +47,7 @@ std::unique_ptr<ModuleRegistry> CreateModuleRegistry(std::string folder, std::st
     RegisterModuleFamilies(*registry);
     doc::SetBankLoader(&LoadSoundFontBank);
     registry->FillDescriptions(&DescribeEngineClass);
+    registry->OwnEmbeddedFiles(std::make_unique<doc::EmbeddedFileStore>());
     return registry;
 }
 

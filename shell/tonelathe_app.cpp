@@ -5,6 +5,7 @@
 
 #include "document/model/connect.h"
 #include "document/model/document_factories.h"
+#include "document/model/embedded_file_store.h"
 #include "platform/commands.h"
 #include "editor/editor_messages.h"
 #include "platform/messages.h"
@@ -68,8 +69,16 @@ bool CTonelatheAppVST::InitInstance(const std::filesystem::path& library_path) {
     if (!registry_acquired_) {
         std::string folder = library_path.parent_path().string();
         if (!folder.empty()) folder += std::filesystem::path::preferred_separator;
-        AcquireRegistry(folder, library_stem_, &CreateModuleRegistry);
+        ModuleRegistry& registry = AcquireRegistry(folder, library_stem_, &CreateModuleRegistry);
         registry_acquired_ = true;
+        // Libraries a document carries are written to the folder of "dll"
+        // files, unless one there is at least as new as this library.
+        if (auto* store = dynamic_cast<doc::EmbeddedFileStore*>(registry.OwnedEmbeddedFiles())) {
+            std::error_code failed;
+            const auto written = std::filesystem::last_write_time(library_path, failed);
+            store->SetLibraryFolder(std::filesystem::path(registry.FileTypeFor("dll").default_folder),
+                                    failed ? std::filesystem::file_time_type::min() : written);
+        }
     }
     return LoadDocument(library_path);
 }

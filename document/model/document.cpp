@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/archive/archive_writer.h"
 #include "document/model/connection.h"
+#include "document/model/embedded_file_store.h"
 #include "document/model/library_resource.h"
 #include "document/model/stored_form.h"
 #include "platform/messages.h"
+#include "registry/module_registry.h"
 
 namespace tl::doc {
 
@@ -235,6 +238,14 @@ void CTonelatheDocBase::Adopt(Contents&& contents) {
     // same name wins.
     for (auto& skin : contents.skins) skins_.push_back(skin_registry_->Register(std::move(skin)));
     error_.clear();
+    // The plug-in hands what the document carries to the registry, which
+    // keeps it for the process: libraries are written out, other files stay
+    // in memory for file plugs. Before the modules' after-load, so a bank or
+    // file embedded here is found when they open it.
+    if (mode_ == ReadingMode::PlugIn && !embedded_files_.empty())
+        if (ModuleRegistry* registry = CurrentRegistry())
+            if (auto* store = dynamic_cast<EmbeddedFileStore*>(registry->OwnedEmbeddedFiles()))
+                store->Accept(std::exchange(embedded_files_, {}));
     if (top_) {
         top_->set_document(this);
         std::vector<CContainer*> containers{top_.get()};

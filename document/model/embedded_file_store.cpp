@@ -23,6 +23,7 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
                                                              const std::filesystem::path& folder,
                                                              std::filesystem::file_time_type reference_time) {
     std::vector<std::filesystem::path> libraries;
+    std::lock_guard hold(lock_);
     if (files.empty() || !files_.empty()) return libraries;
     for (auto& f : files) files_.push_back(std::move(f));
     bool folder_made = false;
@@ -30,6 +31,10 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
         std::string ext = (*it)->Extension();
         if (ext != "dll" && ext != "tlp") {
             ++it;
+            continue;
+        }
+        if (folder.empty()) {
+            it = files_.erase(it);
             continue;
         }
         if (!folder_made) {
@@ -48,7 +53,31 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
     return libraries;
 }
 
+std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::unique_ptr<imbedded_file>> files) {
+    std::filesystem::path folder;
+    std::filesystem::file_time_type reference_time;
+    {
+        std::lock_guard hold(lock_);
+        folder = library_folder_;
+        reference_time = reference_time_;
+    }
+    return Accept(std::move(files), folder, reference_time);
+}
+
+void EmbeddedFileStore::SetLibraryFolder(const std::filesystem::path& folder,
+                                         std::filesystem::file_time_type reference_time) {
+    std::lock_guard hold(lock_);
+    library_folder_ = folder;
+    reference_time_ = reference_time;
+}
+
+size_t EmbeddedFileStore::size() const {
+    std::lock_guard hold(lock_);
+    return files_.size();
+}
+
 const std::vector<uint8_t>* EmbeddedFileStore::FindByFileName(std::string_view name) const {
+    std::lock_guard hold(lock_);
     for (const auto& f : files_)
         if (SameIgnoringCase(f->FileName(), name)) return &f->bytes;
     return nullptr;

@@ -2,10 +2,15 @@
 // Module libraries among them are written out to a folder of their own so
 // they can be registered; every other file stays in memory, where file plugs
 // find it by name when it is missing on disk.
+//
+// Threads: the host threads of several plug-in instances share one store
+// (documents hand files in, engines being built look them up); every member
+// takes the store's lock. Never used on the audio thread.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +30,22 @@ public:
     std::vector<std::filesystem::path> Accept(std::vector<std::unique_ptr<imbedded_file>> files,
                                               const std::filesystem::path& folder,
                                               std::filesystem::file_time_type reference_time);
+    // The same, into the folder and against the time set below; without a
+    // folder, libraries are dropped unwritten.
+    std::vector<std::filesystem::path> Accept(std::vector<std::unique_ptr<imbedded_file>> files);
+    // Where libraries go: the registry's folder for "dll" files, and the
+    // plug-in library's own last-write time.
+    void SetLibraryFolder(const std::filesystem::path& folder, std::filesystem::file_time_type reference_time);
 
+    // Kept files are never removed, so the bytes stay valid while the store lives.
     const std::vector<uint8_t>* FindByFileName(std::string_view name) const override;
-    size_t size() const { return files_.size(); }
+    size_t size() const;
 
 private:
+    mutable std::mutex lock_;
     std::vector<std::unique_ptr<imbedded_file>> files_;
+    std::filesystem::path library_folder_;
+    std::filesystem::file_time_type reference_time_{};
 };
 
 }  // namespace tl::doc

@@ -116,5 +116,38 @@ TEST(EmbeddedFiles, DocumentKeepsItsFilesForWritingBack) {
     EXPECT_EQ(doc.embedded_files()[0]->Extension(), "wav");
 }
 
+// Read by the plug-in, a document's files go to the registry: a library is
+// written to the folder of "dll" files, any other file is found in memory by
+// the file services (a file plug's name that exists nowhere on disk), and a
+// later document's files are dropped.
+TEST(EmbeddedFiles, ThePlugInHandsTheDocumentsFilesToTheRegistry) {
+    RegistryScope scope;
+    TempFolder folder;
+    platform::CapturingMessageSink messages;
+    auto* store = dynamic_cast<EmbeddedFileStore*>(scope.registry.OwnedEmbeddedFiles());
+    ASSERT_NE(store, nullptr);
+    store->SetLibraryFolder(folder.path / "Bass", fs::file_time_type::clock::now());
+
+    std::unique_ptr<CTonelatheDocBase> made = SampleDocument(94720);
+    made->AddEmbeddedFile(File("C:\\modules\\Gain.tlp", {7, 7}));
+    CTonelatheDocVST doc;
+    ASSERT_TRUE(doc.ReadDocument(made->WriteDocument()));
+    EXPECT_TRUE(doc.embedded_files().empty());
+    EXPECT_EQ(Contents(folder.path / "Bass" / "Gain.tlp"), std::string("\x07\x07"));
+
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(scope.registry.ReadWholeFile("no-such-folder/SAMPLE", "wav", 1024, bytes),
+              ModuleRegistry::FileRead::kRead);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 1, 2}));
+
+    std::unique_ptr<CTonelatheDocBase> later = SampleDocument(94720);
+    later->AddEmbeddedFile(File("C:\\modules\\other.mid", {'M'}));
+    CTonelatheDocVST second;
+    ASSERT_TRUE(second.ReadDocument(later->WriteDocument()));
+    EXPECT_EQ(scope.registry.ReadWholeFile("other", "mid", 1024, bytes), ModuleRegistry::FileRead::kMissing);
+    EXPECT_EQ(store->size(), 1u);
+    EXPECT_TRUE(messages.Taken().empty());
+}
+
 }  // namespace
 }  // namespace tl::doc::testing
