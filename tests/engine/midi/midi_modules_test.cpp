@@ -28,7 +28,9 @@ std::vector<Timed> HandledMidi(const Recorder& r, bool check_on_time = true) {
     std::vector<Timed> out;
     for (const auto& h : r.handled) {
         if (h.kind != UET_MIDI) continue;
-        if (check_on_time) EXPECT_EQ(h.clock, h.time) << "a message handled late";
+        if (check_on_time) {
+            EXPECT_EQ(h.clock, h.time) << "a message handled late";
+        }
         out.push_back({h.time, uint32_t(h.param1)});
     }
     return out;
@@ -302,7 +304,9 @@ TEST(MidiAutomatorOutput, SendsWhatTheAutomatorReadsBack) {
         for (uint32_t m : c.messages) a.source->Emit(a.rig.master().SampleClock(), m);
         a.rig.Run(64);
         EXPECT_NEAR(moved->AutomationValue(), c.read_back, 1e-6);
-        if (c.controller == 99 || c.controller == 101) EXPECT_EQ(other_number->AutomationValue(), 0.0f);
+        if (c.controller == 99 || c.controller == 101) {
+            EXPECT_EQ(other_number->AutomationValue(), 0.0f);
+        }
     }
 }
 
