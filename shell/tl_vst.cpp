@@ -12,6 +12,7 @@
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
 #include "document/model/state_chunk.h"
+#include "editor/view/panel_session.h"
 #include "editor/view/panel_view.h"
 #include "shell/host_message_sink.h"
 
@@ -96,6 +97,10 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
 TlVst::~TlVst() {
     suspend();
     setEditor(nullptr);
+    {
+        auto lock = parameters_.LockDocument();
+        panel_.reset();  // its controls watch the document's parameters
+    }
     app_.DeleteDocument();  // the parameters hear that their controls went
     ForgetEffect(getAeffect());
 }
@@ -403,6 +408,8 @@ int32_t TlVst::setChunk(void* data, int32_t size, bool is_preset) {
 intptr_t TlVst::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     if (opcode == vst2::effVendorSpecific && index == vst2::kTonelathePanelCall)
         return DrawPanel(static_cast<vst2::TonelathePanelSnapshot*>(ptr));
+    if (opcode == vst2::effVendorSpecific && index == vst2::kTonelathePanelInputCall)
+        return PanelInput(static_cast<const vst2::TonelathePanelInput*>(ptr));
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
@@ -417,7 +424,34 @@ int32_t TlVst::DrawPanel(vst2::TonelathePanelSnapshot* snapshot) {
     if (snapshot->stride < size.x) return 0;
     // Host threads may write parameters meanwhile: the panel reads the document under their lock.
     auto lock = parameters_.LockDocument();
-    return editor::RenderPanel(*document, {snapshot->pixels, size.x, size.y, snapshot->stride}) ? 1 : 0;
+    editor::PanelSession* panel = HeadlessPanel();
+    return panel && panel->paint({snapshot->pixels, size.x, size.y, snapshot->stride}) ? 1 : 0;
+}
+
+editor::PanelSession* TlVst::HeadlessPanel() {
+    const doc::CTonelatheDocVST* document = app_.GetDocument();
+    if (document == nullptr) return nullptr;
+    if (!panel_) panel_ = std::make_unique<editor::PanelSession>(*document);
+    return panel_->valid() ? panel_.get() : nullptr;
+}
+
+int32_t TlVst::PanelInput(const vst2::TonelathePanelInput* input) {
+    if (input == nullptr || input->size != int32_t(sizeof *input)) return 0;
+    // The controls change parameters: automation goes out once the lock is released.
+    auto lock = parameters_.LockDocument();
+    editor::PanelSession* panel = HeadlessPanel();
+    if (panel == nullptr) return 0;
+    const editor::Point p{input->x, input->y};
+    switch (input->kind) {
+        case vst2::kPanelPress: panel->press(p, input->flags); break;
+        case vst2::kPanelMove: panel->move(p, input->flags); break;
+        case vst2::kPanelRelease: panel->release(p, input->flags); break;
+        case vst2::kPanelKeyDown: panel->key_down(input->key, input->flags); break;
+        case vst2::kPanelKeyUp: panel->key_up(input->key, input->flags); break;
+        case vst2::kPanelChar: panel->character(input->key, input->flags); break;
+        default: return 0;
+    }
+    return 1;
 }
 
 // The engine's transport flags are the host record's bits, so they pass

@@ -19,6 +19,10 @@
 #include "shell/tonelathe_app.h"
 #include "vst/audio_effect.h"
 
+namespace tl::editor {
+class PanelSession;
+}
+
 namespace tl::shell {
 
 class TlVst final : public vstkit::AudioEffectX, public HostAudioPort {
@@ -99,8 +103,11 @@ protected:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
 private:
-    // UI thread: the panel drawn headless for kTonelathePanelCall.
+    // UI thread: the panel drawn headless for kTonelathePanelCall, and input
+    // to it (kTonelathePanelInputCall). The panel stays open between calls.
     int32_t DrawPanel(vst2::TonelathePanelSnapshot* snapshot);
+    int32_t PanelInput(const vst2::TonelathePanelInput* input);
+    editor::PanelSession* HeadlessPanel();
     void Enter(float** inputs, float** outputs, int32_t frames, bool replacing);
     void RunBlock(float** inputs, float** outputs, int32_t frames);
     void ClearOutputs(float** outputs, int32_t frames);
@@ -113,6 +120,7 @@ private:
     ug_vst_out* engine_out_ = nullptr;
     CTonelatheAppVST app_;
     HostParameterTable parameters_{*this};
+    std::unique_ptr<editor::PanelSession> panel_;  // UI thread, under the document lock
     doc::CContainer* patch_ = nullptr;
     std::vector<uint8_t> chunk_;  // what the last getChunk handed out
     Transport transport_;         // audio thread: the host's last answer, converted

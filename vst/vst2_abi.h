@@ -208,6 +208,28 @@ struct TonelathePanelSnapshot {
     uint32_t* pixels;  // in: stride * height pixels, 0x00RRGGBB; or null
 };
 
+// Our own effVendorSpecific call: index = this value, ptr = a
+// TonelathePanelInput. The effect hands the input to its headless panel (the
+// one kTonelathePanelCall draws), as its editor window would. Answers 1, or
+// 0 when it has no panel or the record is not one.
+constexpr int32_t kTonelathePanelInputCall = 0x546C5069;  // 'TlPi'
+enum TonelathePanelInputKind : int32_t {
+    kPanelPress = 1,     // x, y; flags: 0x8 while Control is held
+    kPanelMove = 2,
+    kPanelRelease = 3,
+    kPanelKeyDown = 4,   // key: a Windows virtual key code; flags: 2 while Control is held
+    kPanelKeyUp = 5,
+    kPanelChar = 6,      // key: a typed character
+};
+struct TonelathePanelInput {
+    int32_t size;  // sizeof(TonelathePanelInput), set by the caller
+    int32_t kind;  // TonelathePanelInputKind
+    int32_t x;
+    int32_t y;
+    int32_t key;
+    uint32_t flags;
+};
+
 // Answers to audioMasterWillReplaceOrAccumulate.
 enum ReplaceOrAccumulate : int32_t { kVstUnsupported = 0, kVstReplace = 1, kVstAccumulate = 2 };
 

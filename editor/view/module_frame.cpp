@@ -1,8 +1,12 @@
 #include "editor/view/module_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "document/model/control.h"
 #include "document/model/plug.h"
+#include "editor/controls/bitmap_control.h"
+#include "editor/view/edit_box.h"
 #include "editor/view/text_label.h"
 #include "editor/visual/stored_rect.h"
 
@@ -45,6 +49,51 @@ void AddModuleTitle(doc::CUG& module, CGroup& group, int32_t view_kind) {
     group.add_item(title, group.next_row(), 0);
 }
 
-void create_gui(doc::CUG& module, CGroup& group, int32_t view_kind) { AddModuleTitle(module, group, view_kind); }
+namespace {
+
+// The bitmap control a slider's "Appearance" chooses: its image and whether it toggles.
+struct SliderLook {
+    int32_t appearance;
+    const char* image;
+    bool toggle;
+};
+constexpr SliderLook kSliderLooks[] = {
+    {1, "vslider_med", false}, {2, "hslider_med", false}, {3, "knob_med", false},  {4, "button", false},
+    {5, "button", true},       {7, "knob_sm", false},     {8, "button_sm", false}, {9, "button_sm", true},
+};
+
+int32_t PlugInteger(const doc::CUG& module, std::string_view name, int32_t fallback) {
+    const doc::CPlug2* plug = module.FindPlug(name);
+    if (plug == nullptr) return fallback;
+    const char* text = plug->value().c_str();
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return end == text ? fallback : int32_t(v);
+}
+
+void AddSliderControls(doc::Ctl_Slider& slider, CGroup& group) {
+    const int32_t appearance = PlugInteger(slider, "Appearance", 3);
+    for (const SliderLook& look : kSliderLooks)
+        if (look.appearance == appearance) {
+            auto* control =
+                new CMyBmpCtrl(look.image, std::make_unique<control_mapper_bmc_param>(&slider), look.toggle);
+            control->set_tab_index(1);
+            group.add_item(control, group.next_row(), 0);
+        }
+    // A read-out of the value, unless "Show Readout" says otherwise.
+    if (PlugInteger(slider, "Show Readout", 1) == 1) {
+        auto* readout = new CMyEdit(&slider, 5);
+        readout->set_tab_index(2);
+        group.add_item(readout, group.next_row(), 0);
+    }
+}
+
+}  // namespace
+
+void create_gui(doc::CUG& module, CGroup& group, int32_t view_kind) {
+    AddModuleTitle(module, group, view_kind);
+    if (view_kind != kViewPanel) return;
+    if (auto* slider = dynamic_cast<doc::Ctl_Slider*>(&module)) AddSliderControls(*slider, group);
+}
 
 }  // namespace tl::editor

@@ -47,6 +47,10 @@ Point CMyTextLabel::get_min_size() {
     return DefaultTextRenderer().Measure(font, text_.empty() ? std::string_view(" ") : std::string_view(text_));
 }
 
+void CMyTextLabel::on_value_changed() {
+    if (const doc::generic_parameter* p = parameter()) set_text(p->DisplayText());
+}
+
 void CUGWndTitle::on_notify(doc::CDocOb& source, int32_t code, intptr_t data) {
     if (code == doc::kNotifyTitleChanged && &source == &module_ && data != 0)
         set_text(*reinterpret_cast<const std::string*>(data));

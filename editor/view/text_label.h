@@ -5,11 +5,13 @@
 #include <string>
 
 #include "document/model/module.h"
+#include "editor/binding/param_watcher.h"
 #include "editor/visual/visual_ob.h"
 
 namespace tl::editor {
 
-class CMyTextLabel : public CPaintObject {
+// Bound to a parameter (set_parameter), it shows the parameter's display text.
+class CMyTextLabel : public CPaintObject, public ParamWatcher {
 public:
     enum Style : uint32_t { kTransparent = 1, kShowsIcon = 2, kCentred = 8, kRightAligned = 0x10 };
     // Text colour that means "the font category's colour", taken at open.
@@ -27,6 +29,7 @@ public:
     // The text's extent in the category's font; an empty text measures as
     // one space, so an empty label still takes a line.
     Point get_min_size() override;
+    void on_value_changed() override;
 
 protected:
     std::string text_;

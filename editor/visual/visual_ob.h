@@ -34,6 +34,7 @@ enum VisualFlags : uint32_t {
     kOpen = 0x8,                     // open: registered with its document object
     kStretchWidth = 0x10,            // takes its grid column's width; the last one's column gets spare width
     kResizable = 0x20,
+    kDisplayOnly = 0x40,             // takes no mouse presses
     kHitChildren = 0x80,             // hit tests go to the children; the visual alone is never hit
     kOwnedByParent = 0x100,          // deleted by its parent
     kMovable = 0x200,
@@ -41,6 +42,7 @@ enum VisualFlags : uint32_t {
     kStretchHeight = 0x800,          // takes its grid row's height; the last one's row gets spare height
     kUnlinkOnDestroy = 0x1000,
     kHasToolTip = 0x4000,
+    kRedrawNow = 0x10000,            // a change redraws at once (redraw_child_now) instead of invalidating
     kHitChildrenOutsideLayout = 0x20000,  // as kHitChildren while layout editing is off
     kRepaintAfterMove = 0x40000,
     kToolTipFromParent = 0x80000,
@@ -61,6 +63,13 @@ inline constexpr int32_t kZNormal = 100;
 inline constexpr int32_t kKeyTab = 9;
 inline constexpr int32_t kKeyEnter = 13;
 enum KeyFlags : uint32_t { kKeyShift = 1, kKeyControl = 2 };
+inline constexpr int32_t kKeySpace = 32;
+inline constexpr int32_t kKeyLeft = 37;
+inline constexpr int32_t kKeyUp = 38;
+inline constexpr int32_t kKeyRight = 39;
+inline constexpr int32_t kKeyDown = 40;
+// Mouse input: flag bits of a Windows mouse message for the keys held.
+enum MouseFlags : uint32_t { kMouseShift = 0x4, kMouseControl = 0x8 };
 
 class CVisualOb;
 class CWndOb;

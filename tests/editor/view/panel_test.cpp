@@ -2,11 +2,13 @@
 // from the document and its skin, headless, as the editor window shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "document/model/patch_text.h"
+#include "editor/skin/skin.h"
 #include "editor/skin/skin_files.h"
 #include "editor/text/text_renderer.h"
 #include "editor/view/module_frame.h"
@@ -67,12 +69,12 @@ std::string Patch(const std::string& skin_lines, const std::string& children, in
 TEST_F(PanelTest, GoldenGroupsAndTitlesOnTheDefaultSkin) {
     if (!std::filesystem::is_directory(test::SourcePath("examples/skins/default"))) GTEST_SKIP();
     auto doc = Build(Patch("skin-folder \"default\" \"examples/skins/default\"\n",
-                           Box("OSCILLATOR", {6, 4, 150, 96}) + Box("", {160, 20, 234, 96}) +
+                           Box("OSCILLATOR", {6, 4, 150, 116}) + Box("", {160, 20, 234, 116}) +
                                Slider("Pitch", {24, 40, 74, 90}, "1") + Slider("Fine Tune", {84, 40, 134, 90}, "1") +
                                Slider("Hidden", {176, 40, 220, 90}, "0"),
-                           240, 104));
+                           240, 124));
     ASSERT_TRUE(doc);
-    PixelSurface surface(240, 104);
+    PixelSurface surface(240, 124);
     ASSERT_TRUE(RenderPanel(*doc, surface.view()));
     test::ExpectMatchesGolden(surface, test::GoldenFolder("view"), "groups_and_titles");
 }
@@ -121,8 +123,8 @@ TEST_F(PanelTest, AGroupBoxWithoutLinesStaysClosedAndThePanelStillDraws) {
     PixelSurface surface(60, 40);
     ASSERT_TRUE(RenderPanel(*doc, surface.view()));
     const auto shown = messages.Taken();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("Error Loading Standard Skin"), std::string::npos);
+    ASSERT_EQ(shown.size(), 2u);  // the box's "lines" and the slider's knob
+    for (const auto& message : shown) EXPECT_NE(message.text.find("Error Loading Standard Skin"), std::string::npos);
     int ink = 0;  // the title's pixels; everything else is background
     for (uint32_t p : surface.pixels()) ink += p != SurfacePixel(Rgb(5, 5, 5));
     EXPECT_GT(ink, 10);
@@ -143,8 +145,12 @@ TEST_F(PanelTest, FramesTakeTheStoredPlaceAndTheirTitlesSize) {
     const TextRenderer& text = DefaultTextRenderer();
     const Point title = text.Measure({"System", 12}, "Cutoff");
     const Point blank = text.Measure({"System", 12}, "   ");
-    EXPECT_EQ(frames[0], (Rect{30, 40, 30 + title.x + 1, 40 + title.y + 1}));  // plus the frame's edge
-    EXPECT_EQ(frames[1], (Rect{70, 40, 70 + blank.x + 1, 40 + blank.y + 1}));  // an empty first row
+    // Under the title row a knob whose image is missing (20 by 20), then a
+    // read-out of five characters.
+    const Point c = get_char_size(get_font_info(nullptr, "control_edit"));
+    const int32_t readout = 5 * c.x + 2;
+    EXPECT_EQ(frames[0], (Rect{30, 40, 30 + std::max({title.x, 20, readout}) + 1, 40 + title.y + 20 + c.y + 1}));
+    EXPECT_EQ(frames[1], (Rect{70, 40, 70 + std::max({blank.x, 20, readout}) + 1, 40 + blank.y + 20 + c.y + 1}));
     // An empty label still takes a line.
     EXPECT_EQ(CMyTextLabel("").get_min_size(), text.Measure({"System", 12}, " "));
     view.close();

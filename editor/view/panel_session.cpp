@@ -1,0 +1,80 @@
+#include "editor/view/panel_session.h"
+
+#include "editor/text/text_renderer.h"
+
+namespace tl::editor {
+
+PanelSession::PanelSession(const doc::CTonelatheDocBase& document) {
+    doc::CContainer* patch = document.patch_container();
+    size_ = {document.header.panel_size.x, document.header.panel_size.y};
+    if (patch == nullptr || size_.x <= 0 || size_.y <= 0) return;
+    view_ = std::make_unique<CTonelatheViewBase>(patch);
+    view_->set_rect({0, 0, size_.x, size_.y});
+    view_->open();
+}
+
+PanelSession::~PanelSession() {
+    if (view_) view_->close();
+}
+
+bool PanelSession::InTree(const CVisualOb* visual) const {
+    for (; visual != nullptr; visual = visual->parent())
+        if (visual == view_.get()) return true;
+    return false;
+}
+
+CVisualOb* PanelSession::Target(Point p, Point* local) const {
+    if (!view_) return nullptr;
+    CVisualOb* captured = CVisualOb::capturing();
+    if (captured != nullptr && InTree(captured)) {
+        const Point origin = captured->to_window_coords({0, 0});
+        *local = {p.x - origin.x, p.y - origin.y};
+        return captured;
+    }
+    return view_->find_target(p, local);
+}
+
+void PanelSession::press(Point p, uint32_t flags) {
+    Point local;
+    CVisualOb* target = Target(p, &local);
+    if (target == nullptr) return;
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && focused != target && InTree(focused)) view_->set_focus();
+    target->on_mouse_down(flags, local);
+}
+
+void PanelSession::move(Point p, uint32_t flags) {
+    Point local;
+    if (CVisualOb* target = Target(p, &local)) target->on_mouse_move(flags, local);
+}
+
+void PanelSession::release(Point p, uint32_t flags) {
+    Point local;
+    if (CVisualOb* target = Target(p, &local)) target->on_mouse_up(flags, local);
+}
+
+void PanelSession::key_down(int32_t key, uint32_t flags) {
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && InTree(focused)) focused->on_key_down(key, 1, flags);
+}
+
+void PanelSession::key_up(int32_t key, uint32_t flags) {
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && InTree(focused)) focused->on_key_up(key, 1, flags);
+}
+
+void PanelSession::character(int32_t key, uint32_t flags) {
+    CVisualOb* focused = CVisualOb::focused();
+    if (focused != nullptr && InTree(focused)) focused->on_char(key, 1, flags);
+}
+
+bool PanelSession::paint(const SurfaceView& surface) {
+    if (!view_ || surface.pixels == nullptr || surface.width < size_.x || surface.height < size_.y) return false;
+    Canvas canvas(surface, &DefaultTextRenderer());
+    canvas.push_clip({0, 0, size_.x, size_.y});
+    view_->paint_window(canvas);
+    view_->take_dirty();
+    return true;
+}
+
+}  // namespace tl::editor
