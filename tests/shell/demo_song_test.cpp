@@ -5,7 +5,11 @@
 // song starts without a click, each part sounds alone, and the drums keep
 // the sequencer's beat. Without the SoundFont bank the plug-in says so once
 // and plays the rest.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "tests/shell/shell_fixture.h"
@@ -72,9 +76,10 @@ protected:
     std::unique_ptr<vsthost::HostedPlugin> WithoutBank(const std::string& name, std::string* missing) {
         std::ifstream in(Examples() / "demo.tlpatch", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(kBank), std::string::npos);
         *missing = (folder_ / "missing.sf2").generic_string();
-        text = std::regex_replace(text, std::regex(kBank), *missing);
+        EXPECT_NE(text.find(kBank), std::string::npos);
+        for (size_t at = text.find(kBank); at != std::string::npos; at = text.find(kBank, at + missing->size()))
+            text.replace(at, std::strlen(kBank), *missing);
         // The engine never reads the skin, which this copy could not find.
         text = std::regex_replace(text, std::regex("\\nskin-folder [^\\n]*"), "");
         const std::filesystem::path patch = folder_ / "demo.tlpatch";
