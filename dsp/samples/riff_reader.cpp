@@ -11,8 +11,6 @@ namespace tl::dsp {
 
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 class Walker {
 public:
     Walker(archive::ByteSource& source, const RiffChunkSink& sink) : source_(source), sink_(sink) {}

@@ -22,6 +22,12 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
            uint32_t(uint8_t(s[3])) << 24;
 }
 
+// Little-endian fields of RIFF data, read from bytes already bounded.
+inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 struct RiffChunk {
     uint32_t list;  // form type or LIST type of the chunk's parent
     uint32_t id;

@@ -13,9 +13,6 @@ static_assert(std::endian::native == std::endian::little, "sample data is read i
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 std::string Name20(const uint8_t* p) {
     size_t n = 0;
     while (n < 20 && p[n] != 0) ++n;

@@ -13,12 +13,13 @@ namespace tl {
 
 namespace {
 
-// Samples the engine runs before a change of mode or file is a change the
-// user made while the sound plays.
-constexpr SampleTime kSettleSamples = 6;
 constexpr double kMaxIncrement = 2147483648.0;  // 128 frames per output sample
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Float samples play as they are, over-range too; what no file of sound
+// holds (not a number, infinities, magnitudes beyond 60 dB over full scale)
+// is damage, limited so that the interpolation's sums stay finite.
+constexpr float kFloatSampleLimit = 1000.0f;
+float Playable(float v) { return std::isfinite(v) ? std::clamp(v, -kFloatSampleLimit, kFloatSampleLimit) : 0.0f; }
 
 }  // namespace
 
@@ -148,7 +149,7 @@ bool ug_wave_in::Refill(bool gate_high) {
             for (int32_t i = 0; i < n; ++i) {
                 float v;
                 std::memcpy(&v, p + 4 * i, 4);
-                out[i] = Finite(v);
+                out[i] = Playable(v);
             }
             break;
         }

@@ -37,6 +37,10 @@ public:
     void OnPlugStateChange(SampleTime time, Link* link, int32_t status) override;
 
 private:
+    // Samples the engine runs before a change of mode or file is one the user
+    // made while the sound plays.
+    static constexpr SampleTime kSettleSamples = 6;
+
     // Construction: reads the file; false (after its message) when it fails.
     bool OpenFile();
     void StartPlayback(int32_t buffer_offset);

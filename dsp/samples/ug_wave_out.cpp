@@ -10,10 +10,6 @@
 
 namespace tl {
 
-namespace {
-constexpr SampleTime kSettleSamples = 6;
-}  // namespace
-
 void ug_wave_out::ListInterface(InterfaceList& list) {
     list.Add(kLeft, AudioPlug(&left_, DR_IN, "Left (Mono)", "", "", IO_NOT_POLY_SENSITIVE));
     list.Add(kRight, AudioPlug(&right_, DR_IN, "Right", "", "", IO_NOT_POLY_SENSITIVE));

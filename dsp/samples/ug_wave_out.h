@@ -40,6 +40,10 @@ public:
     uint64_t dropped_frames() const;
 
 private:
+    // Samples the engine runs before a change of mode or file is one the user
+    // made while the sound plays.
+    static constexpr SampleTime kSettleSamples = 6;
+
     // Frames converted at a time.
     static constexpr int32_t kChunkFrames = 256;
 

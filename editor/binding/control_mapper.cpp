@@ -1,9 +1,11 @@
 #include "editor/binding/control_mapper.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "document/model/control.h"
 #include "editor/controls/bitmap_control.h"
+#include "editor/visual/popup_menu.h"
 #include "registry/enum_list.h"
 
 namespace tl::editor {
@@ -95,6 +97,93 @@ void control_mapper_bmc_enum::on_value_changed() {
     // A stepping button keeps showing its own press and release.
     if (match_text_.empty() && mode_ != 3) return;
     if (control_ != nullptr) control_->on_value_changed();
+}
+
+// --- control_mapper_bmc_menu -------------------------------------------------------
+
+control_mapper_bmc_menu::control_mapper_bmc_menu(int32_t type, doc::generic_parameter* program,
+                                                 doc::generic_parameter* names, CommandHandler handler)
+    : type_(type), handler_(std::move(handler)) {
+    program_.set_parameter(program);
+    names_.set_parameter(names);
+}
+
+void control_mapper_bmc_menu::set_normalised(float value) {
+    if (value > 0.f) {
+        pressed_ = true;
+        return;
+    }
+    if (!pressed_) return;
+    pressed_ = false;
+    Act();
+}
+
+std::vector<MenuEntry> control_mapper_bmc_menu::ProgramMenu() const {
+    const doc::generic_parameter* list = names_.parameter() ? names_.parameter() : program_.parameter();
+    std::vector<MenuEntry> entries;
+    if (list == nullptr) return entries;
+    const std::vector<EnumItem> items = ParseEnumList(list->EnumList());
+    const size_t count = std::min(items.size(), size_t(kMaxProgramMenuEntries));
+    for (size_t n = 0; n < count; ++n) entries.push_back({kCommandFirstProgram + int32_t(n), items[n].label});
+    return entries;
+}
+
+void control_mapper_bmc_menu::ShowMenu(const std::vector<MenuEntry>& entries) {
+    const CVisualOb* at = menu_visual_;
+    if (at == nullptr) at = control_;
+    if (at == nullptr) return;
+    if (const int32_t chosen = TrackPopupMenu(*at, entries)) on_command(chosen);
+}
+
+void control_mapper_bmc_menu::Act() {
+    doc::generic_parameter* program = program_.parameter();
+    switch (type_) {
+        case 1:
+            ShowMenu(ProgramMenu());
+            break;
+        case 2:
+            ShowMenu({{kCommandLoadBank, "Load Bank"},
+                      {kCommandSaveBank, "Save Bank"},
+                      {kCommandLoadInst, "Load Inst"},
+                      {kCommandSaveInst, "Save Inst"}});
+            break;
+        case 3:
+            if (program != nullptr) program->SetFromText(std::to_string(std::max(IntegerValue(*program) - 1, 0)));
+            break;
+        case 4:
+            if (program != nullptr) {
+                const int64_t next = std::min<int64_t>(int64_t(IntegerValue(*program)) + 1, program->ListMaximum());
+                program->SetFromText(std::to_string(next));
+            }
+            break;
+        case 0:
+            if (handler_) handler_(type_, kCommandObjectMenu);
+            break;
+        case 7:
+            if (handler_) handler_(type_, kCommandObjectCopy);
+            break;
+        case 5:
+        case 6:
+            if (handler_) handler_(type_, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void control_mapper_bmc_menu::on_command(int32_t id) {
+    if (type_ == 1) {
+        // Only the entries the menu offered: a command beyond them (or beyond
+        // the bound) chooses nothing.
+        const std::vector<MenuEntry> entries = ProgramMenu();
+        const int64_t n = int64_t(id) - kCommandFirstProgram;
+        if (n < 0 || n >= int64_t(entries.size())) return;
+        const doc::generic_parameter* list = names_.parameter() ? names_.parameter() : program_.parameter();
+        const std::vector<EnumItem> items = ParseEnumList(list->EnumList());
+        if (doc::generic_parameter* program = program_.parameter()) program->SetFromText(std::to_string(items[size_t(n)].value));
+        return;
+    }
+    if (type_ == 2 && id >= kCommandLoadBank && id <= kCommandSaveInst && handler_) handler_(type_, id);
 }
 
 }  // namespace tl::editor

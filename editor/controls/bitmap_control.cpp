@@ -11,8 +11,6 @@ namespace tl::editor {
 
 namespace {
 
-float Clamp100(float v) { return std::clamp(v, 0.f, 100.f); }
-
 // The value as a whole percent, 0 to 100.
 int32_t WholePercent(float percent) {
     if (!(percent > 0.f)) return 0;
@@ -27,6 +25,25 @@ CMyBmpCtrl::CMyBmpCtrl(std::string image_name, std::unique_ptr<control_mapper_bm
     if (binding_) binding_->set_control(this);
 }
 
+CMyBmpCtrl::CMyBmpCtrl(std::string image_name, bool toggle, NormalisedValue)
+    : toggle_(toggle), image_name_(std::move(image_name)), full_(1.f) {
+    flags_ |= kCentreInCell | kHasToolTip | kToolTipFromParent;
+}
+
+float CMyBmpCtrl::Clamp(float v) const { return std::clamp(v, 0.f, full_); }
+
+const doc::CAnimBitmap* CMyBmpCtrl::FindImage(const std::string& name) {
+    return dynamic_cast<const doc::CAnimBitmap*>(get_bitmap(get_skin(), name, kImageColour));
+}
+
+void CMyBmpCtrl::Commit(float value) {
+    if (binding_) binding_->set_normalised(value * 0.01f);
+}
+
+void CMyBmpCtrl::DrawPart(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy) {
+    draw(*image_, canvas, x, y, w, h, sx, sy);
+}
+
 CMyBmpCtrl::~CMyBmpCtrl() {
     // The mapper may still be told of changes while it goes.
     if (binding_) binding_->set_control(nullptr);
@@ -35,14 +52,15 @@ CMyBmpCtrl::~CMyBmpCtrl() {
 bool CMyBmpCtrl::LoadImage() {
     if (image_ == nullptr && !image_tried_) {
         image_tried_ = true;
-        image_ = dynamic_cast<const doc::CAnimBitmap*>(get_bitmap(get_skin(), image_name_, kImageColour));
+        image_ = FindImage(image_name_);
     }
     return image_ != nullptr;
 }
 
-int32_t CMyBmpCtrl::FrameFor(float percent) const {
+int32_t CMyBmpCtrl::FrameFor(float value) const {
     if (image_ == nullptr) return 0;
-    return (WholePercent(percent) * image_->last_frame + 50) / 100;
+    if (full_ == 1.f) return int32_t(std::floor(image_->last_frame * std::clamp(double(value), 0.0, 1.0) + 0.5));
+    return (WholePercent(value) * image_->last_frame + 50) / 100;
 }
 
 int32_t CMyBmpCtrl::frame() const {
@@ -50,20 +68,23 @@ int32_t CMyBmpCtrl::frame() const {
     return h > 0 ? position_ / h : 0;
 }
 
-int32_t CMyBmpCtrl::PositionFor(float percent) const {
+int32_t CMyBmpCtrl::PositionFor(float value) const {
     if (image_ == nullptr) return 0;
     const doc::CAnimBitmap& im = *image_;
-    const double v = double(percent) / 100.0;
-    const int32_t p = WholePercent(percent);
+    const bool normalised = full_ == 1.f;
+    const double v = double(value) / full_;
+    const int32_t p = WholePercent(float(v * 100));
     switch (im.control_type) {
         case kKnobImage: {
-            if (wrap_scale_ == 0.f) return FrameFor(percent) * im.frame_size.y;
+            if (wrap_scale_ == 0.f) return FrameFor(value) * im.frame_size.y;
             double g = v * wrap_scale_ + wrap_offset_;
             if (g < 0) g += 1;
             if (g > 1) g -= 1;
             g = std::clamp(g, 0.0, 1.0);
-            const int32_t f = int32_t(g * (im.last_frame + 1) + 0.5);
-            return f > im.last_frame ? 0 : f * im.frame_size.y;
+            const double f = g * (im.last_frame + 1) + 0.5;
+            if (f > im.last_frame) return 0;
+            // The normalised controls move between whole frames too.
+            return normalised ? int32_t(f * im.frame_size.y + 0.5) : int32_t(f) * im.frame_size.y;
         }
         case kSliderImage: {
             const double span = double(im.range_high) - im.range_low;
@@ -71,9 +92,11 @@ int32_t CMyBmpCtrl::PositionFor(float percent) const {
                                                    : int32_t(im.range_high - p * span / 100.0);
         }
         case kBarGraphImage:
+            if (normalised)
+                return int32_t((im.segment_count + 1) * std::clamp(v, 0.0, 1.0) * im.range_high + im.range_low - 1 + 0.5);
             return int32_t((im.segment_count + 1) * std::clamp(v, 0.0, 1.0)) * im.range_high + im.range_low - 1;
         default:
-            return int32_t(std::lround(percent));
+            return int32_t(std::lround(value));
     }
 }
 
@@ -88,12 +111,12 @@ void CMyBmpCtrl::UpdatePosition() {
         invalidate(get_client_rect());
 }
 
-void CMyBmpCtrl::set_value(float percent) {
-    if (percent == value_) return;
-    value_ = percent;
+void CMyBmpCtrl::set_value(float value) {
+    if (value == value_) return;
+    value_ = value;
     // The binding's notification shows what the parameter made of it; a
     // binding whose parameter has gone leaves the control showing the user's value.
-    if (is_open() && binding_) binding_->set_normalised(percent * 0.01f);
+    if (is_open()) Commit(value);
     UpdatePosition();
 }
 
@@ -132,26 +155,26 @@ void CMyBmpCtrl::draw_self(Canvas& canvas) {
     const int32_t w = im.frame_size.x, h = im.frame_size.y;
     switch (im.control_type) {
         case kKnobImage:
-            draw(im, canvas, 0, 0, w, h, 0, position_);
+            DrawPart(canvas, 0, 0, w, h, 0, position_);
             break;
         case kSliderImage: {
-            draw(im, canvas, 0, 0, w, h, 0, 0);
+            DrawPart(canvas, 0, 0, w, h, 0, 0);
             const Rect& handle = im.handle_rect;
             const int32_t hw = handle.right - handle.left, hh = handle.bottom - handle.top;
             if (im.mode_letter != kDragVertical) {
-                draw(im, canvas, position_, handle.top, hw, hh, handle.left, handle.top);
+                DrawPart(canvas, position_, handle.top, hw, hh, handle.left, handle.top);
             } else {
                 // A handle above the top is cut there.
                 const int32_t cut = std::max(0, -position_);
-                draw(im, canvas, handle.left, position_ + cut, hw, hh - cut, handle.left, handle.top + cut);
+                DrawPart(canvas, handle.left, position_ + cut, hw, hh - cut, handle.left, handle.top + cut);
             }
             break;
         }
         case kBarGraphImage: {
             // Lit frame above the unlit one: the bottom rows lit, the rest unlit.
             const int32_t lit = std::clamp(position_, 0, h);
-            if (lit > 0) draw(im, canvas, 0, h - lit, w, lit, 0, h - lit);
-            if (h - lit > 0) draw(im, canvas, 0, 0, w, h - lit, 0, h);
+            if (lit > 0) DrawPart(canvas, 0, h - lit, w, lit, 0, h - lit);
+            if (h - lit > 0) DrawPart(canvas, 0, 0, w, h - lit, 0, h);
             break;
         }
         default:
@@ -162,11 +185,11 @@ void CMyBmpCtrl::draw_self(Canvas& canvas) {
 void CMyBmpCtrl::Press() {
     flags_ |= kRedrawNow;
     if (mode() == kPressRelease) {
-        set_value(toggle_ && value_ != 0.f ? 0.f : 100.f);
+        set_value(toggle_ && value_ != 0.f ? 0.f : full_);
     } else if (mode() == kStepFrames) {
         // Advance to the next frame that shows, wrapping after the last; a
-        // frame that percent steps cannot select is passed over, at most
-        // once round.
+        // frame that whole percent steps cannot select is passed over, at
+        // most once round.
         const int32_t last = image_->last_frame;
         if (last <= 0) {
             set_value(0.f);
@@ -176,7 +199,7 @@ void CMyBmpCtrl::Press() {
             float v = value_;
             for (int32_t i = 0; i <= last; ++i) {
                 next = next >= last ? 0 : next + 1;
-                v = float((next * 100) / last);
+                v = full_ == 1.f ? float(next) / float(last) : float((next * 100) / last);
                 if (FrameFor(v) != shown) break;
             }
             set_value(v);
@@ -213,8 +236,8 @@ void CMyBmpCtrl::handle_mouse_move(uint32_t flags, Point p) {
         case kDragVertical:
         case kDragHorizontal: {
             // 200 pixels sweep the range, 1000 with Control.
-            const float sensitivity = fine ? 0.1f : 0.5f;
-            v = Clamp100(mode() == kDragHorizontal ? value_ + sensitivity * dx : value_ - sensitivity * dy);
+            const float sensitivity = (fine ? 0.001f : 0.005f) * full_;
+            v = Clamp(mode() == kDragHorizontal ? value_ + sensitivity * dx : value_ - sensitivity * dy);
             break;
         }
         case kDragRotary: {
@@ -229,8 +252,16 @@ void CMyBmpCtrl::handle_mouse_move(uint32_t flags, Point p) {
             const float w = std::min(2 * (std::fabs(x) + std::fabs(y)) / float(r.width() + r.height()), 1.f);
             const float u = a * w * 20;
             const float q = std::max(1 - std::min(std::fabs(x), 10.f) * 0.1f, 0.f);
+            if (full_ == 1.f) {
+                // Normalised controls hold on to a decision longer, and the
+                // Control key makes both kinds of move fine.
+                drag_vote_ = std::fabs(u) > std::fabs(q * dy) ? drag_vote_ * 0.9f + 0.1f : drag_vote_ * 0.9f - 0.1f;
+                const float step = drag_vote_ > 0 ? u : -dy;
+                v = Clamp(value_ + step * (fine ? 0.1f : 1.f) * 0.01f);
+                break;
+            }
             drag_vote_ = std::fabs(u) > std::fabs(q * dy) ? drag_vote_ * 0.75f + 0.25f : drag_vote_ * 0.75f - 0.25f;
-            v = Clamp100(drag_vote_ > 0 ? value_ + u : value_ - (fine ? 0.1f * dy : dy));
+            v = Clamp(drag_vote_ > 0 ? value_ + u : value_ - (fine ? 0.1f * dy : dy));
             break;
         }
         default:
@@ -249,8 +280,8 @@ void CMyBmpCtrl::handle_key_down(int32_t key, int32_t repeat, uint32_t flags) {
     }
     if (mode() == kStepFrames) return;
     flags_ |= kRedrawNow;
-    if (key == kKeyUp || key == kKeyRight) set_value(Clamp100(value_ + 1.f));
-    if (key == kKeyDown || key == kKeyLeft) set_value(Clamp100(value_ - 1.f));
+    if (key == kKeyUp || key == kKeyRight) set_value(Clamp(value_ + full_ * 0.01f));
+    if (key == kKeyDown || key == kKeyLeft) set_value(Clamp(value_ - full_ * 0.01f));
     flags_ &= ~kRedrawNow;
 }
 

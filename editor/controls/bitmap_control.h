@@ -34,9 +34,10 @@ public:
     CMyBmpCtrl(std::string image_name, std::unique_ptr<control_mapper_bmc> binding, bool toggle = false);
     ~CMyBmpCtrl() override;
 
-    // A user's (or a key's) new value, 0 to 100: nothing when it is the
-    // current one; else the binding takes it and its notification redraws.
-    void set_value(float percent);
+    // A user's (or a key's) new value, 0 to 100 (0 to 1 for the controls of
+    // control objects): nothing when it is the current one; else the binding
+    // takes it and its notification redraws.
+    void set_value(float value);
     float value() const { return value_; }
     // The pixel offset the value selects: a frame's top row, a handle's
     // place, or the lit rows of a bar graph.
@@ -59,7 +60,9 @@ public:
     std::string get_tooltip_text() const override;
     void open() override;
     void draw_self(Canvas& canvas) override;
-    void on_command(int32_t id) { if (binding_) binding_->on_command(id); }
+    virtual void on_command(int32_t id) {
+        if (binding_) binding_->on_command(id);
+    }
 
     void handle_mouse_down(uint32_t flags, Point p) override;
     void handle_mouse_up(uint32_t flags, Point p) override;
@@ -70,15 +73,32 @@ public:
     void handle_key_down(int32_t key, int32_t repeat, uint32_t flags) override;
     void handle_key_up(int32_t key, int32_t repeat, uint32_t flags) override;
 
-private:
+protected:
+    // The controls of control objects: the value is 0 to 1, frames are
+    // chosen from the exact value, and rotary drags weigh their moves
+    // differently (see the .cpp).
+    struct NormalisedValue {};
+    CMyBmpCtrl(std::string image_name, bool toggle, NormalisedValue);
+
+    // The image by name: from the skin in force, as a colour image.
+    virtual const doc::CAnimBitmap* FindImage(const std::string& name);
+    // Hands a user's value on to what the control is bound to.
+    virtual void Commit(float value);
+    // Draws a part of the image (tinted controls tint it).
+    virtual void DrawPart(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);
     bool LoadImage();
-    int32_t PositionFor(float percent) const;
-    int32_t FrameFor(float percent) const;
     // Recomputes the position and redraws when it moved.
     void UpdatePosition();
+    void set_shown_value(float value) { value_ = value; }
+    const std::string& image_name() const { return image_name_; }
+
+private:
+    int32_t PositionFor(float value) const;
+    int32_t FrameFor(float value) const;
     void Press();
     void Release();
     int32_t mode() const { return image_ ? image_->mode_letter : 0; }
+    float Clamp(float v) const;
 
     const doc::CAnimBitmap* image_ = nullptr;
     int32_t position_ = 0;
@@ -89,6 +109,8 @@ private:
     std::unique_ptr<control_mapper_bmc> binding_;
     float wrap_offset_ = 0.f;
     float wrap_scale_ = 0.f;
+    // The value of the full range: 100, or 1 for the normalised controls.
+    float full_ = 100.f;
     Point last_point_{};
     bool image_tried_ = false;
 };

@@ -3,17 +3,9 @@
 #include <cstdlib>
 
 #include "editor/skin/skin.h"
+#include "editor/view/widget_style.h"
 
 namespace tl::editor {
-
-namespace {
-
-constexpr const char* kCategory = "control_edit";
-constexpr Colour kFace = Rgb(16, 18, 22);
-constexpr Colour kEdge = Rgb(90, 96, 104);
-constexpr Colour kFocusEdge = Rgb(170, 176, 184);
-
-}  // namespace
 
 CMyCombobox::CMyCombobox(doc::generic_parameter* parameter, int32_t characters) : characters_(characters) {
     flags_ |= kFocusable | kStretchWidth | kOwnedByParent;
@@ -49,16 +41,16 @@ void CMyCombobox::handle_key_down(int32_t key, int32_t repeat, uint32_t flags) {
 }
 
 Point CMyCombobox::get_min_size() {
-    const Point c = get_char_size(get_font_info(get_skin(), kCategory));
+    const Point c = get_char_size(get_font_info(get_skin(), widget_style::kFontCategory));
     // The text, the drop mark and the edges.
     return {characters_ * c.x + c.y + 4, c.y + 2};
 }
 
 void CMyCombobox::draw_self(Canvas& canvas) {
     const Rect client = get_client_rect();
-    canvas.fill_rect(client, kFace);
-    canvas.frame_rect(client, focused() == this ? kFocusEdge : kEdge);
-    const TextState saved = begin_text(get_skin(), canvas, kCategory, kAlignLeft | kAlignTop);
+    canvas.fill_rect(client, widget_style::kFace);
+    canvas.frame_rect(client, focused() == this ? widget_style::kFocusEdge : widget_style::kEdge);
+    const TextState saved = begin_text(get_skin(), canvas, widget_style::kFontCategory, kAlignLeft | kAlignTop);
     const Colour ink = canvas.text_state().colour;
     // The drop mark: a small triangle at the right.
     const int32_t h = client.height(), cx = client.right - h / 2 - 1, cy = h / 2;

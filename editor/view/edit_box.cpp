@@ -1,15 +1,12 @@
 #include "editor/view/edit_box.h"
 
 #include "editor/skin/skin.h"
+#include "editor/view/widget_style.h"
 
 namespace tl::editor {
 
 namespace {
 
-constexpr const char* kCategory = "control_edit";
-constexpr Colour kFace = Rgb(16, 18, 22);
-constexpr Colour kEdge = Rgb(90, 96, 104);
-constexpr Colour kFocusEdge = Rgb(170, 176, 184);
 constexpr int32_t kKeyBackspace = 8;
 
 }  // namespace
@@ -22,7 +19,7 @@ CMyEdit::CMyEdit(doc::generic_parameter* parameter, int32_t characters) : charac
 }
 
 Point CMyEdit::get_min_size() {
-    const Point c = get_char_size(get_font_info(get_skin(), kCategory));
+    const Point c = get_char_size(get_font_info(get_skin(), widget_style::kFontCategory));
     return {characters_ * c.x + 2, c.y};
 }
 
@@ -72,9 +69,9 @@ void CMyEdit::handle_char(int32_t key, int32_t repeat, uint32_t flags) {
 
 void CMyEdit::draw_self(Canvas& canvas) {
     const Rect client = get_client_rect();
-    canvas.fill_rect(client, kFace);
-    canvas.frame_rect(client, focused() == this ? kFocusEdge : kEdge);
-    const TextState saved = begin_text(get_skin(), canvas, kCategory, kAlignLeft | kAlignTop);
+    canvas.fill_rect(client, widget_style::kFace);
+    canvas.frame_rect(client, focused() == this ? widget_style::kFocusEdge : widget_style::kEdge);
+    const TextState saved = begin_text(get_skin(), canvas, widget_style::kFontCategory, kAlignLeft | kAlignTop);
     canvas.push_clip({1, 0, client.right - 1, client.bottom});
     canvas.text_out(2, 0, text_);
     canvas.pop_clip();

@@ -8,6 +8,8 @@
 #include "editor/text/text_renderer.h"
 #include "editor/view/module_frame.h"
 #include "editor/view/panel_box.h"
+#include "editor/view/portal.h"
+#include "editor/view/tab_box.h"
 #include "registry/module_info.h"
 
 namespace tl::editor {
@@ -118,6 +120,8 @@ void CMyView::on_notify(doc::CDocOb& source, int32_t code, intptr_t data) {
 CVisualOb* create_visual(doc::CDocOb& object, int32_t view_kind) {
     if (view_kind != kViewPanel) return nullptr;
     if (auto* box = dynamic_cast<doc::CPanelBox2*>(&object)) return new CPanelBoxWnd(*box);
+    if (auto* tabs = dynamic_cast<doc::CTabBox*>(&object)) return new CTabBoxWnd(*tabs);
+    if (auto* portal = dynamic_cast<doc::CPortal*>(&object)) return new CPortalWnd(*portal);
     if (auto* module = dynamic_cast<doc::CUG*>(&object)) {
         const Module_Info* type = module->module_type();
         if (type != nullptr && (type->flags & view_kind) != 0) return new Ctl_Wnd(*module);
@@ -149,17 +153,21 @@ void CTonelatheViewBase::set_rect(const Rect& r) {
     CWndOb::set_rect(r);
 }
 
-CVisualOb* CTonelatheViewBase::create_visuals() {
-    container_->shown_in_views |= kViewPanel;
-    auto* root = new CMyView(*container_);
-    root->set_parent(this);
-    // The plug-in's view wraps the panel in no decorators (kNoDecorators).
-    for (const auto& object : container_->children())
+CMyView* CreatePanelRoot(doc::CContainer& container, CVisualOb* parent) {
+    container.shown_in_views |= kViewPanel;
+    auto* root = new CMyView(container);
+    root->set_parent(parent);
+    for (const auto& object : container.children())
         if (CVisualOb* visual = create_visual(*object, kViewPanel)) {
             visual->set_flags(kOwnedByParent);
             root->add_child(visual, false);
         }
     return root;
+}
+
+CVisualOb* CTonelatheViewBase::create_visuals() {
+    // The plug-in's view wraps the panel in no decorators (kNoDecorators).
+    return CreatePanelRoot(*container_, this);
 }
 
 void CTonelatheViewBase::open() {

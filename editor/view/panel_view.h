@@ -45,9 +45,13 @@ private:
 };
 
 // The visual of a document object for a view kind, or null when the object
-// shows nothing there. Panel group boxes and module frames exist so far;
-// tab boxes, sub-panels and free controls show nothing yet.
+// shows nothing there: panel group boxes, tab boxes, sub-panels and module
+// frames; free controls show nothing yet.
 CVisualOb* create_visual(doc::CDocOb& object, int32_t view_kind);
+
+// The panel root of a container with the visuals of its objects (owned),
+// not yet open, under the parent.
+CMyView* CreatePanelRoot(doc::CContainer& container, CVisualOb* parent);
 
 // The view: root of the visual tree and owner of the window. On the panel
 // it answers view kind 128, the skin "default", and the patch container as

@@ -64,4 +64,58 @@ Point CUGWndTitle::get_min_size() {
     return m;
 }
 
+// --- CMyTextButton -------------------------------------------------------------------
+
+CMyTextButton::CMyTextButton(std::string text, Colour on, Colour off, bool toggle,
+                             std::unique_ptr<control_mapper_bmc_menu> menu)
+    : CMyTextLabel(std::move(text), "control_label", kTransparent),
+      on_(on),
+      off_(off),
+      toggle_(toggle),
+      menu_(std::move(menu)) {
+    // A label is never hit; a button is.
+    flags_ &= ~kHitChildren;
+    colour_ = off_;
+    if (menu_) menu_->set_menu_visual(this);
+}
+
+void CMyTextButton::on_value_changed() {
+    if (doc::generic_parameter* p = parameter()) colour_ = p->GetNormalised() > 0.5f ? on_ : off_;
+    invalidate(get_client_rect());
+}
+
+void CMyTextButton::Press() {
+    if (doc::generic_parameter* p = parameter())
+        p->SetNormalised(toggle_ && p->GetNormalised() != 0.f ? 0.f : 1.f);
+    if (menu_) menu_->set_normalised(1.f);
+}
+
+void CMyTextButton::Release() {
+    if (toggle_) return;
+    if (doc::generic_parameter* p = parameter()) p->SetNormalised(0.f);
+    if (menu_) menu_->set_normalised(0.f);
+}
+
+void CMyTextButton::handle_mouse_down(uint32_t flags, Point p) {
+    capture_mouse();
+    Press();
+    set_focus();
+}
+
+void CMyTextButton::handle_mouse_up(uint32_t flags, Point p) {
+    if (capturing() != this) return;
+    CMyTextLabel::handle_mouse_up(flags, p);
+    Release();
+}
+
+void CMyTextButton::handle_key_down(int32_t key, int32_t repeat, uint32_t flags) {
+    CMyTextLabel::handle_key_down(key, repeat, flags);
+    if (key == kKeySpace) Press();
+}
+
+void CMyTextButton::handle_key_up(int32_t key, int32_t repeat, uint32_t flags) {
+    CMyTextLabel::handle_key_up(key, repeat, flags);
+    if (key == kKeySpace) Release();
+}
+
 }  // namespace tl::editor

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/model/module.h"
+#include "editor/binding/control_mapper.h"
 #include "editor/binding/param_watcher.h"
 #include "editor/visual/visual_ob.h"
 
@@ -52,6 +53,34 @@ public:
 
 private:
     doc::CUG& module_;
+};
+
+// Text that acts as a button: a press sets the bound parameter to 1 (a
+// toggle flips it) and its menu mapper to 1; the release sets both back to
+// 0 unless toggling. The text shows in the "on" colour while the parameter
+// is above 0.5.
+class CMyTextButton final : public CMyTextLabel {
+public:
+    CMyTextButton(std::string text, Colour on, Colour off, bool toggle = false,
+                  std::unique_ptr<control_mapper_bmc_menu> menu = nullptr);
+    void on_value_changed() override;
+    void handle_mouse_down(uint32_t flags, Point p) override;
+    void handle_mouse_up(uint32_t flags, Point p) override;
+    void handle_key_down(int32_t key, int32_t repeat, uint32_t flags) override;
+    void handle_key_up(int32_t key, int32_t repeat, uint32_t flags) override;
+    void on_command(int32_t id) {
+        if (menu_) menu_->on_command(id);
+    }
+    Colour text_colour() const { return colour_; }
+
+private:
+    void Press();
+    void Release();
+
+    Colour on_;
+    Colour off_;
+    bool toggle_;
+    std::unique_ptr<control_mapper_bmc_menu> menu_;
 };
 
 }  // namespace tl::editor

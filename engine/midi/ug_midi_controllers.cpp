@@ -1,15 +1,14 @@
 #include "engine/midi/ug_midi_controllers.h"
 
 #include "engine/controls/ug_control.h"
+#include "engine/midi/midi_values.h"
 #include "engine/tl_audio_master.h"
 
 namespace tl {
 
 namespace {
 
-constexpr float kFullScale = 1.0f / 16256.0f;    // a coarse 127 alone is 1.0
-constexpr float kPressureScale = 0.007874016f;  // 1/127
-constexpr float kBendScale = 1.0f / 8192.0f;
+constexpr float kFullScale = 1.0f / 16256.0f;  // a coarse 127 alone is 1.0
 
 }  // namespace
 

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/midi/midi_values.h"
 #include "engine/tl_audio_master.h"
 #include "engine/ug_container.h"
 
 namespace tl {
-
-namespace {
-
-constexpr float kBendScale = 1.0f / 8192.0f;
-constexpr float kPressureScale = 0.007874016f;  // 1/127
-
-}  // namespace
 
 ug_notesource::ug_notesource() {
     // Per note, awake while its voice sleeps, and ahead of what it drives.

@@ -1,11 +1,18 @@
 // libFuzzer target over whole patch documents: any bytes must end in a
-// document or a clean refusal, never a crash, a hang or a leak. A document
-// that reads must write back, and what it writes must read again to the
-// same bytes; its text form, when it has one, must build; and the engine
-// built from it either refuses with an exception or renders a few blocks.
+// document or a clean refusal, never a crash, a hang or a leak. Bytes that
+// start as a library image ("MZ", which no document starts with) are a
+// plug-in library named as a document, whose patch resource is read. A
+// document that reads must write back, and what it writes must read again
+// to the same bytes; its text form, when it has one, must build; and the
+// engine built from it either refuses with an exception or renders a few
+// blocks.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "document/model/library_resource.h"
 #include "document/model/patch_text.h"
 #include "engine/construction/engine_builder.h"
 #include "engine/tl_audio_master.h"
@@ -29,8 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
+    std::span<const uint8_t> bytes(data, size);
+    std::optional<std::vector<uint8_t>> resource;
+    if (size >= 2 && data[0] == 'M' && data[1] == 'Z') {
+        resource = tl::doc::FindLibraryResource(bytes, "TL1", 165);
+        if (!resource) return 0;
+        bytes = *resource;
+    }
     tl::doc::CTonelatheDocBase doc;
-    if (!doc.ReadDocument({data, size})) return 0;
+    if (!doc.ReadDocument(bytes)) return 0;
     std::vector<uint8_t> written = doc.WriteDocument();
     tl::doc::CTonelatheDocBase again;
     if (!again.ReadDocument(written) || again.WriteDocument() != written) __builtin_trap();

@@ -401,18 +401,20 @@ inline void AssignSortOrders(ug_container& root) {
 
 // --- The rig -----------------------------------------------------------------
 
+// The rig's sample rate unless a test asks for another.
+inline constexpr float kRigSampleRate = 44100.0f;
+
 class EngineRig {
 public:
     // host: what the engine asks of its application (null: nothing).
-    explicit EngineRig(int32_t host_block = 64, float sample_rate = 44100.0f,
+    explicit EngineRig(int32_t host_block = 64, float sample_rate = kRigSampleRate,
                        size_t event_pool = TlAudioMaster::kDefaultEventPool, EngineHost* host = nullptr)
-        : registry_(CreateModuleRegistry("", "")),
-          master_(std::make_unique<TlAudioMaster>(host, *registry_, event_pool)) {
-        master_->ChooseBlockSize(host_block);
-        master_->SetSampleRate(sample_rate);
-        root_ = NewContainer();
-        root_->sort_order = 1000000;
-    }
+        : EngineRig(CreateModuleRegistry("", ""), nullptr, host_block, sample_rate, event_pool, host) {}
+    // On a registry the caller keeps for many rigs: fuzz targets make one per
+    // process, since making a registry costs more than a short run.
+    EngineRig(ModuleRegistry& shared, int32_t host_block, float sample_rate,
+              size_t event_pool = TlAudioMaster::kDefaultEventPool)
+        : EngineRig(nullptr, &shared, host_block, sample_rate, event_pool, nullptr) {}
     virtual ~EngineRig() { root_.reset(); }  // modules before the engine
     EngineRig(const EngineRig&) = delete;
     EngineRig& operator=(const EngineRig&) = delete;
@@ -601,6 +603,16 @@ public:
     static constexpr int32_t kSinkSort = -100000;
 
 private:
+    EngineRig(std::unique_ptr<ModuleRegistry> own, ModuleRegistry* shared, int32_t host_block, float sample_rate,
+              size_t event_pool, EngineHost* host)
+        : own_registry_(std::move(own)),
+          registry_(shared ? shared : own_registry_.get()),
+          master_(std::make_unique<TlAudioMaster>(host, *registry_, event_pool)) {
+        master_->ChooseBlockSize(host_block);
+        master_->SetSampleRate(sample_rate);
+        root_ = NewContainer();
+        root_->sort_order = 1000000;
+    }
     static int32_t DescriptionIndex(const InterfaceList& list, int32_t index) {
         if (index < 0 || size_t(index) >= list.size()) throw std::logic_error("no plug description " + std::to_string(index));
         return index;
@@ -618,7 +630,8 @@ private:
         return c;
     }
 
-    std::unique_ptr<ModuleRegistry> registry_;
+    std::unique_ptr<ModuleRegistry> own_registry_;  // null on a shared registry
+    ModuleRegistry* registry_;
     std::unique_ptr<TlAudioMaster> master_;
     std::unique_ptr<ug_container> root_;
     std::vector<ug_base*> with_defaults_;

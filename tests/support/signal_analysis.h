@@ -3,6 +3,7 @@
 // spectrum for finding aliases.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -11,6 +12,11 @@
 namespace tl::test {
 
 inline constexpr double kPi = 3.141592653589793;
+
+// Samples begin..end of x, cut at its end.
+inline std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end) {
+    return std::vector<float>(x.begin() + std::ptrdiff_t(begin), x.begin() + std::ptrdiff_t(std::min(end, x.size())));
+}
 
 // Frequency from the first and last rising zero crossings (linear
 // interpolation between samples). 0 if fewer than two crossings.

@@ -1,7 +1,8 @@
-// Argument walking and message lines shared by the commands.
+// Argument walking, message lines and file writing shared by the commands.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "tools/tonelathe/command.h"
 
@@ -66,6 +67,13 @@ void Say(const std::string& command, const std::string& text) {
 int Fail(const std::string& command, const std::string& text) {
     Say(command, text);
     return 1;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    return bool(file);
 }
 
 }  // namespace tl::cli

@@ -16,8 +16,6 @@
 namespace tl::cli {
 namespace {
 
-int Fail(const std::string& why) { return cli::Fail("panel", why); }
-
 struct Step {
     enum Kind { kClick, kDrag, kKey, kType, kProgram } kind;
     std::string text;  // as given, for the events file
@@ -99,13 +97,6 @@ bool Apply(vsthost::HostedPlugin& plugin, const Step& step) {
     return false;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    return bool(file);
-}
-
 }  // namespace
 
 int RunPanel(const Args& args) {
@@ -154,19 +145,19 @@ int RunPanel(const Args& args) {
 
     std::string error;
     LoadedPlugin plugin = LoadPluginFor(patch, plugin_lib, &error);
-    if (!plugin) return Fail(error);
+    if (!plugin) return Fail("panel", error);
     // First the size, then the input, then the pixels, all from the plug-in.
     vst2::TonelathePanelSnapshot snapshot{};
     snapshot.size = int32_t(sizeof snapshot);
     if (plugin->Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot) != 1)
-        return Fail(patch + ": the plug-in shows no panel (not ours, or the patch has no panel size)");
+        return Fail("panel", patch + ": the plug-in shows no panel (not ours, or the patch has no panel size)");
     if (snapshot.width <= 0 || snapshot.height <= 0 || snapshot.width > 16384 || snapshot.height > 16384)
-        return Fail("the plug-in reports a panel of " + std::to_string(snapshot.width) + " x " +
+        return Fail("panel", "the plug-in reports a panel of " + std::to_string(snapshot.width) + " x " +
                     std::to_string(snapshot.height) + " pixels");
 
     for (const Step& step : steps)
         if (step.kind == Step::kProgram && step.v[0] >= plugin->effect()->numPrograms)
-            return Fail("--" + step.text + ": the plug-in has " + std::to_string(plugin->effect()->numPrograms) +
+            return Fail("panel", "--" + step.text + ": the plug-in has " + std::to_string(plugin->effect()->numPrograms) +
                         " program(s)");
     std::vector<std::string> events;
     const Step* current = nullptr;
@@ -181,7 +172,7 @@ int RunPanel(const Args& args) {
     };
     for (const Step& step : steps) {
         current = &step;
-        if (!Apply(*plugin, step)) return Fail("the plug-in did not take --" + step.text);
+        if (!Apply(*plugin, step)) return Fail("panel", "the plug-in did not take --" + step.text);
     }
     current = nullptr;
 
@@ -189,24 +180,24 @@ int RunPanel(const Args& args) {
     snapshot.stride = snapshot.width;
     snapshot.pixels = pixels.data();
     if (plugin->Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot) != 1)
-        return Fail("the plug-in did not draw its panel");
+        return Fail("panel", "the plug-in did not draw its panel");
     for (const std::string& message : plugin->messages) Say("panel", "the plug-in says: " + message);
 
     if (!WriteBytes(out, editor::EncodePng({pixels.data(), snapshot.width, snapshot.height, snapshot.stride})))
-        return Fail("cannot write " + out);
+        return Fail("panel", "cannot write " + out);
     std::printf("wrote %s: %d x %d\n", out.c_str(), snapshot.width, snapshot.height);
 
     if (!events_out.empty()) {
         std::ofstream file(events_out, std::ios::binary | std::ios::trunc);
         for (const std::string& line : events) file << line << '\n';
         file.close();
-        if (!file) return Fail("cannot write " + events_out);
+        if (!file) return Fail("panel", "cannot write " + events_out);
         std::printf("events %s: %zu automation record(s)\n", events_out.c_str(), events.size());
     }
     if (!state_out.empty()) {
         const std::vector<uint8_t> state = plugin->GetChunk(false);
-        if (state.empty()) return Fail("the plug-in gave no state");
-        if (!WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
+        if (state.empty()) return Fail("panel", "the plug-in gave no state");
+        if (!WriteBytes(state_out, state)) return Fail("panel", "cannot write " + state_out);
         std::printf("state %s: %zu bytes (bank)\n", state_out.c_str(), state.size());
     }
     return 0;

@@ -15,14 +15,6 @@
 namespace tl::cli {
 namespace {
 
-int Fail(const std::string& why) { return cli::Fail("program", why); }
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -49,25 +41,25 @@ int Save(const Args& args) {
 
     std::string error;
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
-    if (!plugin) return Fail(error);
+    if (!plugin) return Fail("program", error);
     vst2::AEffect* fx = plugin->effect();
-    if (!(fx->flags & vst2::effFlagsProgramChunks)) return Fail("the plug-in keeps no state chunk");
+    if (!(fx->flags & vst2::effFlagsProgramChunks)) return Fail("program", "the plug-in keeps no state chunk");
     if (!state_path.empty()) {
         std::optional<platform::Bytes> state = platform::ReadWholeFile(state_path);
-        if (!state) return Fail("cannot read " + state_path);
+        if (!state) return Fail("program", "cannot read " + state_path);
         plugin->Dispatch(vst2::effSetChunk, 0, intptr_t(state->size()), state->data());
     }
     if (program >= 0) {
         if (program >= fx->numPrograms)
-            return Fail("--program " + std::to_string(program) + ": the plug-in has " +
+            return Fail("program", "--program " + std::to_string(program) + ": the plug-in has " +
                         std::to_string(fx->numPrograms) + " program(s)");
         plugin->Dispatch(vst2::effSetProgram, 0, program);
     }
     const std::vector<uint8_t> chunk = plugin->GetChunk(!bank);
-    if (chunk.empty()) return Fail("Save Disabled by plugin");
+    if (chunk.empty()) return Fail("program", "Save Disabled by plugin");
     const std::string name = plugin->DispatchText(vst2::effGetProgramName, 0, 32);
     const std::vector<uint8_t> file = doc::EncodeProgramFile(bank, fx->uniqueID, name, chunk);
-    if (!WriteBytes(out, file)) return Fail("Couldn't open file. " + out);
+    if (!WriteBytes(out, file)) return Fail("program", "Couldn't open file. " + out);
     std::printf("wrote %s: %s of '%s', %zu bytes, chunk %zu bytes\n", out.c_str(), bank ? "bank" : "program",
                 FourCCText(fx->uniqueID).c_str(), file.size(), chunk.size());
     return 0;
@@ -89,17 +81,17 @@ int Load(const Args& args) {
     }
     if (patch.empty() || in.empty()) throw UsageError("load wants PATCH and FILE");
     const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(in);
-    if (!bytes) return Fail("cannot read " + in);
+    if (!bytes) return Fail("program", "cannot read " + in);
     doc::ProgramFileView view;
     if (doc::DecodeProgramFile(bytes->data(), bytes->size(), &view) != doc::ProgramFileLayout::kOk)
-        return Fail(in + ": This file not compatible");
+        return Fail("program", in + ": This file not compatible");
 
     std::string error;
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
-    if (!plugin) return Fail(error);
+    if (!plugin) return Fail("program", error);
     vst2::AEffect* fx = plugin->effect();
     if (view.plugin_id != fx->uniqueID && view.plugin_id != doc::kContainerFileId)
-        return Fail(in + ": This file not compatible (it is for '" + FourCCText(view.plugin_id) + "')");
+        return Fail("program", in + ": This file not compatible (it is for '" + FourCCText(view.plugin_id) + "')");
     std::vector<uint8_t> chunk(view.chunk, view.chunk + view.chunk_size);
     plugin->Dispatch(vst2::effSetChunk, view.bank ? 0 : 1, intptr_t(chunk.size()), chunk.data());
     if (!view.bank) {
@@ -109,7 +101,7 @@ int Load(const Args& args) {
     for (const std::string& text : plugin->messages) Say("program", "the plug-in says: " + text);
     if (!state_out.empty()) {
         const std::vector<uint8_t> state = plugin->GetChunk(false);
-        if (state.empty() || !WriteBytes(state_out, state)) return Fail("cannot write " + state_out);
+        if (state.empty() || !WriteBytes(state_out, state)) return Fail("program", "cannot write " + state_out);
         std::printf("state %s: %zu bytes (bank)\n", state_out.c_str(), state.size());
     }
     std::printf("loaded %s into '%s': %s\n", in.c_str(), FourCCText(fx->uniqueID).c_str(),
@@ -120,10 +112,10 @@ int Load(const Args& args) {
 int Show(const Args& args) {
     if (args.size() != 2) throw UsageError("show wants one FILE");
     const std::optional<platform::Bytes> bytes = platform::ReadWholeFile(args[1]);
-    if (!bytes) return Fail("cannot read " + args[1]);
+    if (!bytes) return Fail("program", "cannot read " + args[1]);
     doc::ProgramFileView view;
     if (doc::DecodeProgramFile(bytes->data(), bytes->size(), &view) != doc::ProgramFileLayout::kOk)
-        return Fail(args[1] + ": not a program or bank file, or a damaged one");
+        return Fail("program", args[1] + ": not a program or bank file, or a damaged one");
     std::printf("%s: %s for '%s'", args[1].c_str(), view.bank ? "bank" : "program", FourCCText(view.plugin_id).c_str());
     if (!view.bank) std::printf(", name '%s'", view.program_name.c_str());
     std::printf(", chunk %zu bytes\n", view.chunk_size);

@@ -19,8 +19,6 @@
 namespace tl::cli {
 namespace {
 
-int Fail(const std::string& why) { return cli::Fail("render", why); }
-
 bool ReadText(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -71,52 +69,52 @@ int RunRender(const Args& args) {
         throw UsageError("--rate must be positive and --seconds not negative");
     const AudioFormat out_format = format ? *format : AudioFormatFor(out);
     if (out_format == AudioFormat::kFlac && !FlacAvailable())
-        return Fail("this tonelathe was built without FLAC (libsndfile); write WAVE with --format 16, 24 or float");
+        return Fail("render", "this tonelathe was built without FLAC (libsndfile); write WAVE with --format 16, 24 or float");
 
     std::string error;
     for (const auto& n : notes)
-        if (!host::ParseNoteSpec(n, options.sample_rate, &options.events, &error)) return Fail(error);
+        if (!host::ParseNoteSpec(n, options.sample_rate, &options.events, &error)) return Fail("render", error);
     if (!midi.empty()) {
         std::vector<host::TimedMidi> timed;
-        if (!host::ReadMidiFile(midi, &timed, &error)) return Fail(error);
+        if (!host::ReadMidiFile(midi, &timed, &error)) return Fail("render", error);
         for (const auto& t : timed)
             options.events.push_back({std::llround(t.seconds * options.sample_rate), {t.data[0], t.data[1], t.data[2]}});
     }
     if (!events_in.empty()) {
         std::string text;
-        if (!ReadText(events_in, &text)) return Fail("cannot read " + events_in);
-        if (!host::ParseEventLines(text, &options.events, &error)) return Fail(events_in + ": " + error);
+        if (!ReadText(events_in, &text)) return Fail("render", "cannot read " + events_in);
+        if (!host::ParseEventLines(text, &options.events, &error)) return Fail("render", events_in + ": " + error);
     }
     for (const auto& spec : param_specs) {
         host::ParameterWrite write;
-        if (!host::ParseParameterWrite(spec, &write, &error)) return Fail(error);
+        if (!host::ParseParameterWrite(spec, &write, &error)) return Fail("render", error);
         options.parameters.push_back(write);
     }
     std::optional<platform::Bytes> state;
     if (!state_in.empty()) {
         state = platform::ReadWholeFile(state_in);
-        if (!state) return Fail("cannot read " + state_in);
+        if (!state) return Fail("render", "cannot read " + state_in);
         options.state = &*state;
     }
     options.save_state = !state_out.empty();
     host::AudioBuffer input_audio;
     if (!input.empty()) {
-        if (!host::ReadWav(input, &input_audio, &error)) return Fail(error);
+        if (!host::ReadWav(input, &input_audio, &error)) return Fail("render", error);
         options.input = &input_audio;
     }
 
     // The meters replay the patch document in the tool itself.
     std::optional<platform::Bytes> meter_document;
-    if (!meters.empty() && !(meter_document = PatchDocument(patch, &error))) return Fail(error);
+    if (!meters.empty() && !(meter_document = PatchDocument(patch, &error))) return Fail("render", error);
 
     auto plugin = LoadPluginFor(patch, plugin_lib, &error);
-    if (!plugin) return Fail(error);
+    if (!plugin) return Fail("render", error);
     for (const auto& w : options.parameters)
         if (w.index >= plugin->effect()->numParams)
-            return Fail("--param " + std::to_string(w.index) + ": the plug-in has " +
+            return Fail("render", "--param " + std::to_string(w.index) + ": the plug-in has " +
                         std::to_string(plugin->effect()->numParams) + " parameter(s)");
     if (options.program >= plugin->effect()->numPrograms)
-        return Fail("--program " + std::to_string(options.program) + ": the plug-in has " +
+        return Fail("render", "--program " + std::to_string(options.program) + ": the plug-in has " +
                     std::to_string(plugin->effect()->numPrograms) + " program(s)");
     host::RenderResult result;
     RenderProgress progress(!quiet && platform::StandardErrorIsTerminal(), options.sample_rate);
@@ -124,20 +122,20 @@ int RunRender(const Args& args) {
     const bool rendered = host::Render(*plugin, options, &result, &error);
     options.on_block = nullptr;
     progress.Finish();
-    if (!rendered) return Fail(error);
-    if (result.audio.channels.empty()) return Fail("the plug-in has no outputs");
-    if (!WriteAudio(out, result.audio, out_format, &error)) return Fail(error);
+    if (!rendered) return Fail("render", error);
+    if (result.audio.channels.empty()) return Fail("render", "the plug-in has no outputs");
+    if (!WriteAudio(out, result.audio, out_format, &error)) return Fail("render", error);
     if (!events_out.empty()) {
         std::ofstream eo(events_out, std::ios::binary | std::ios::trunc);
         for (const auto& e : result.midi_out) eo << host::FormatEventLine(e) << '\n';
-        if (!eo) return Fail("cannot write " + events_out);
+        if (!eo) return Fail("render", "cannot write " + events_out);
     }
 
     if (!state_out.empty()) {
-        if (result.state.empty()) return Fail("the plug-in gave no state");
+        if (result.state.empty()) return Fail("render", "the plug-in gave no state");
         std::ofstream so(state_out, std::ios::binary | std::ios::trunc);
         so.write(reinterpret_cast<const char*>(result.state.data()), std::streamsize(result.state.size()));
-        if (!so) return Fail("cannot write " + state_out);
+        if (!so) return Fail("render", "cannot write " + state_out);
     }
 
     // What the plug-in showed its user (a refused engine, say) fails the render.
@@ -157,9 +155,9 @@ int RunRender(const Args& args) {
         std::printf("state %s: %zu bytes (%s)\n", state_out.c_str(), result.state.size(), options.preset ? "preset" : "bank");
     if (result.events_dropped)
         Say("render", std::to_string(result.events_dropped) + " event(s) after the end were not sent");
-    if (!figures.finite) return Fail("the output holds NaN or infinite samples");
+    if (!figures.finite) return Fail("render", "the output holds NaN or infinite samples");
     if (!meters.empty()) {
-        if (!CaptureMeters(*meter_document, options, meters, &error)) return Fail(error);
+        if (!CaptureMeters(*meter_document, options, meters, &error)) return Fail("render", error);
         std::printf("meters: %s\n", meters.c_str());
     }
     return 0;

@@ -65,6 +65,9 @@ int Fail(const std::string& command, const std::string& text);
 // Text on one line: line ends inside become blanks, trailing ones go.
 std::string OneLine(std::string text);
 
+// The whole file, replaced; false when it cannot be written completely.
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
 int RunBuild(const Args& args);
 int RunBundle(const Args& args);
 int RunCheck(const Args& args);

@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr double kRenderRate = 44100.0;  // both renderers
+
 struct Note {
     double on, off;  // seconds
     int channel, key;
@@ -32,7 +34,6 @@ const Note kNotes[] = {
     {9.0, 9.6, 2, 79, true},     {11.5, 11.6, 9, 36, false},  {13.5, 13.6, 9, 38, false},  {15.5, 15.6, 9, 42, false},
 };
 constexpr double kSeconds = 18.0;
-constexpr double kRate = 44100.0;
 
 // A format 0 file, 1000 ticks per quarter note at 120 bpm: a tick is 0.5 ms.
 std::vector<uint8_t> MidiFile() {
@@ -143,11 +144,11 @@ std::vector<float> Mono(const host::AudioBuffer& audio) {
 // First sample in [t - 50 ms, t + 200 ms) whose level reaches 1% of that
 // window's peak.
 double OnsetSeconds(const std::vector<float>& x, double t) {
-    const size_t begin = size_t((t - 0.05) * kRate), end = std::min(x.size(), size_t((t + 0.2) * kRate));
+    const size_t begin = size_t((t - 0.05) * kRenderRate), end = std::min(x.size(), size_t((t + 0.2) * kRenderRate));
     float peak = 0.0f;
     for (size_t i = begin; i < end; ++i) peak = std::max(peak, std::fabs(x[i]));
     for (size_t i = begin; i < end; ++i)
-        if (std::fabs(x[i]) >= 0.01f * peak) return double(i) / kRate;
+        if (std::fabs(x[i]) >= 0.01f * peak) return double(i) / kRenderRate;
     return -1.0;
 }
 
@@ -161,7 +162,7 @@ double FundamentalNear(const std::vector<float>& x, size_t begin, size_t end, do
         std::complex<double> sum = 0.0;
         for (size_t i = 0; i < n; ++i) {
             const double w = 0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * double(i) / double(n - 1));
-            sum += double(x[begin + i]) * w * std::polar(1.0, -2.0 * 3.141592653589793 * hz * double(i) / kRate);
+            sum += double(x[begin + i]) * w * std::polar(1.0, -2.0 * 3.141592653589793 * hz * double(i) / kRenderRate);
         }
         if (std::norm(sum) > best_power) {
             best_power = std::norm(sum);
@@ -175,7 +176,7 @@ double FundamentalNear(const std::vector<float>& x, size_t begin, size_t end, do
 std::vector<bool> Presence(const std::vector<float>& x) {
     float peak = 0.0f;
     for (float v : x) peak = std::max(peak, std::fabs(v));
-    const size_t frame = size_t(0.02 * kRate);
+    const size_t frame = size_t(0.02 * kRenderRate);
     std::vector<bool> present;
     for (size_t at = 0; at + frame <= x.size(); at += frame) {
         double sum = 0.0;
@@ -212,7 +213,7 @@ void CompareWithFluidSynth(const std::string& bank) {
     ASSERT_TRUE(host::ReadWav(dir / "ours.wav", &ours_audio, &error)) << error;
     ASSERT_TRUE(host::ReadWav(dir / "theirs.wav", &theirs_audio, &error)) << error;
     std::vector<float> ours = Mono(ours_audio), theirs = Mono(theirs_audio);
-    const size_t length = size_t(kSeconds * kRate);
+    const size_t length = size_t(kSeconds * kRenderRate);
     ours.resize(length);
     theirs.resize(length);
 
@@ -242,7 +243,7 @@ void CompareWithFluidSynth(const std::string& bank) {
             std::printf("\n");
             continue;
         }
-        const size_t begin = size_t((n.on + 0.08) * kRate), end = size_t((std::min(n.off, n.on + 0.4)) * kRate);
+        const size_t begin = size_t((n.on + 0.08) * kRenderRate), end = size_t((std::min(n.off, n.on + 0.4)) * kRenderRate);
         const double nominal = 440.0 * std::pow(2.0, (n.key - 69) / 12.0);
         const double fa = FundamentalNear(ours, begin, end, nominal), fb = FundamentalNear(theirs, begin, end, nominal);
         const double cents = 1200.0 * std::log2(fa / fb);

@@ -17,7 +17,6 @@ namespace {
 
 using test::ZeroCrossingFrequency;
 
-constexpr double kRate = 44100.0;
 
 // A bank for envelope and voice tests: every zone plays a looped constant
 // of 16000 (0.122 at the output, level 1), except where noted.
@@ -58,8 +57,8 @@ std::string TestBankPath() {
 
 // A player in a container of `voices` voices, fed by a MIDI source, heard
 // on both outputs.
-struct PlayerRig {
-    explicit PlayerRig(const std::string& bank_text, int16_t voices = 4) {
+struct SoundfontPlayerRig {
+    explicit SoundfontPlayerRig(const std::string& bank_text, int16_t voices = 4) {
         container = rig.AddVoiceContainer(voices);
         player = static_cast<ug_sample_player2*>(rig.Add("Soundfont Player", -1, container));
         StoredValues stored;
@@ -81,10 +80,6 @@ struct PlayerRig {
     Sink* right = nullptr;
 };
 
-std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end) {
-    return std::vector<float>(x.begin() + std::ptrdiff_t(begin), x.begin() + std::ptrdiff_t(std::min(end, x.size())));
-}
-
 TEST(SoundfontOscillator, PlaysTheSampleAtItsRecordedRateAtFiveVolts) {
     for (auto [volts, hz] : {std::pair{"5", 441.0}, std::pair{"6", 882.0}, std::pair{"4", 220.5}}) {
         EngineRig rig;
@@ -98,14 +93,14 @@ TEST(SoundfontOscillator, PlaysTheSampleAtItsRecordedRateAtFiveVolts) {
         rig.Run(22050);
         // Silent until the gate rises, then the sine.
         EXPECT_EQ(out->samples[99], 0.0f);
-        EXPECT_NEAR(ZeroCrossingFrequency(Slice(out->samples, 2000, 22050), kRate), hz, 0.05) << volts << " V";
+        EXPECT_NEAR(ZeroCrossingFrequency(Slice(out->samples, 2000, 22050), kRigSampleRate), hz, 0.05) << volts << " V";
         const float peak = *std::max_element(out->samples.begin(), out->samples.end());
         EXPECT_NEAR(peak, 16000.0 / 32768.0 * 0.25, 0.002);
     }
 }
 
 TEST(SoundfontPlayer, AttackOfTimecentsZeroTakesOneSecond) {
-    PlayerRig p(EnvelopeBankPath());
+    SoundfontPlayerRig p(EnvelopeBankPath());
     p.Play(50000, {{0, NoteOnMsg(69, 100)}});
     const std::vector<float>& out = p.right->samples;
     const float full = 16000.0f / 131072.0f;
@@ -119,7 +114,7 @@ TEST(SoundfontPlayer, SustainOf1000CentibelsEndsTheVoiceAfterTheDecay) {
     // The stored selection puts channel 1 on preset 1.
     std::string table;
     for (int c = 0; c < 16; ++c) table += c == 0 ? ",  0   1" : ",  0   0";
-    PlayerRig q(EnvelopeBankPath() + table);
+    SoundfontPlayerRig q(EnvelopeBankPath() + table);
     q.Play(48000, {{0, NoteOnMsg(60, 100)}});
     const std::vector<float>& out = q.right->samples;
     EXPECT_GT(out[22050], 0.03f);
@@ -134,7 +129,7 @@ TEST(SoundfontPlayer, SustainOf1000CentibelsEndsTheVoiceAfterTheDecay) {
 TEST(SoundfontPlayer, ARestartedNoteFadesTheOldVoiceInAbout216Samples) {
     std::string table;
     for (int c = 0; c < 16; ++c) table += ",  0   2";
-    PlayerRig p(EnvelopeBankPath() + table);
+    SoundfontPlayerRig p(EnvelopeBankPath() + table);
     // The second note chooses the silent zone, so what sounds after it is
     // the first voice's fade alone.
     p.Play(20000, {{0, NoteOnMsg(60, 30)}, {10000, NoteOnMsg(60, 100)}});
@@ -163,12 +158,12 @@ TEST(SoundfontPlayer, ChannelsPlayTheirPresetsAndChannelTenPlaysDrums) {
         {{0xE0u | 96u << 16}, NoteOnMsg(69, 100, 0), a4 * std::pow(2.0, (3.0 + 1.0) / 12)},  // bend +1
     };
     for (const Case& c : cases) {
-        PlayerRig p(TestBankPath());
+        SoundfontPlayerRig p(TestBankPath());
         std::multimap<SampleTime, uint32_t> events;
         for (uint32_t m : c.before) events.insert({0, m});
         events.insert({10, c.note});
         p.Play(4000, events);
-        EXPECT_NEAR(ZeroCrossingFrequency(Slice(p.right->samples, 200, 4000), kRate), c.hz, 0.05)
+        EXPECT_NEAR(ZeroCrossingFrequency(Slice(p.right->samples, 200, 4000), kRigSampleRate), c.hz, 0.05)
             << std::hex << c.note << " after " << (c.before.empty() ? 0 : c.before[0]);
     }
 }
@@ -176,7 +171,7 @@ TEST(SoundfontPlayer, ChannelsPlayTheirPresetsAndChannelTenPlaysDrums) {
 TEST(SoundfontPlayer, StereoZonesAndRomSamples) {
     std::string table;
     for (int c = 0; c < 16; ++c) table += c == 1 ? ",  0   3" : ",  0   2";
-    PlayerRig p(TestBankPath() + table);
+    SoundfontPlayerRig p(TestBankPath() + table);
     p.Play(2000, {{0, NoteOnMsg(60, 100, 0)}, {1000, NoteOnMsg(60, 100, 1)}});
     EXPECT_NEAR(p.right->samples[500], 8000.0 / 131072.0, 1e-4);
     EXPECT_NEAR(p.left->samples[500], -8000.0 / 131072.0, 1e-4);
@@ -185,7 +180,7 @@ TEST(SoundfontPlayer, StereoZonesAndRomSamples) {
 }
 
 TEST(SoundfontPlayer, PlayingNeverAllocates) {
-    PlayerRig p(TestBankPath(), 8);
+    SoundfontPlayerRig p(TestBankPath(), 8);
     std::multimap<SampleTime, uint32_t> events;
     for (int i = 0; i < 40; ++i) {
         events.insert({SampleTime(100 * i), NoteOnMsg(40 + i, 100, i % 3 == 0 ? 9 : 0)});

@@ -59,8 +59,8 @@ std::vector<uint8_t> SamplerChunk(uint32_t first, uint32_t last) {
 }
 
 // "Audio In" in file mode on a file, its outputs heard.
-struct PlayerRig {
-    explicit PlayerRig(const std::string& path, bool wire_gate = false) {
+struct AudioInRig {
+    explicit AudioInRig(const std::string& path, bool wire_gate = false) {
         player = rig.Add("Audio In");
         EngineRig::Set(player, "Mode", "0");
         EngineRig::Set(player, "File Name", path);
@@ -86,10 +86,6 @@ float Peak(const std::vector<float>& x, size_t begin, size_t end) {
     return p;
 }
 
-std::vector<float> Slice(const std::vector<float>& x, size_t begin, size_t end) {
-    return std::vector<float>(x.begin() + std::ptrdiff_t(begin), x.begin() + std::ptrdiff_t(std::min(end, x.size())));
-}
-
 TEST(AudioIn, PlaysSoxFilesOfEachFormat) {
     if (!HaveCommand("sox")) GTEST_SKIP() << "sox is not installed";
     // At 5 V the step is trunc(2^24 / 44100) x 44100 = 16758000, a little
@@ -100,7 +96,7 @@ TEST(AudioIn, PlaysSoxFilesOfEachFormat) {
         for (int channels : {1, 2}) {
             const std::string path = SoxFile("tl_in.wav", "-c " + std::to_string(channels) + " " + format,
                                              channels == 1 ? "1 sine 441 vol 0.5" : "1 sine 441 sine 882 vol 0.5");
-            PlayerRig p(path);
+            AudioInRig p(path);
             p.rig.Run(44100);
             EXPECT_TRUE(p.Messages().empty());
             EXPECT_NEAR(ZeroCrossingFrequency(Slice(p.left->samples, 1000, 40000), 44100.0), 441.0 * step, 0.05) << format;
@@ -117,7 +113,7 @@ TEST(AudioIn, PlaysSoxFilesOfEachFormat) {
 TEST(AudioIn, EightBitSamplesAreCenteredOn127) {
     for (auto [byte, level] : {std::pair{uint8_t(255), 0.5f}, std::pair{uint8_t(0), -0.49609375f}}) {
         const std::string path = WriteTempFile("tl_8bit.wav", HandWave(1, 1, 8, std::vector<uint8_t>(3000, byte))).string();
-        PlayerRig p(path);
+        AudioInRig p(path);
         p.rig.Run(2000);
         // Half scale at the output.
         EXPECT_NEAR(p.left->samples[1500], level * 0.5f, 1e-4);
@@ -154,7 +150,7 @@ TEST(AudioIn, UnsupportedAndDamagedFilesGiveTheirMessagesAndSilence) {
         } else {
             path = WriteTempFile(c.name, c.bytes).string();
         }
-        PlayerRig p(path);
+        AudioInRig p(path);
         p.rig.Run(4096);
         const std::vector<std::string> messages = p.Messages();
         ASSERT_EQ(messages.size(), 1u) << c.name;
@@ -162,7 +158,7 @@ TEST(AudioIn, UnsupportedAndDamagedFilesGiveTheirMessagesAndSilence) {
         EXPECT_EQ(Peak(p.left->samples, 0, 4096), 0.0f) << c.name;
         std::filesystem::remove(path);
     }
-    PlayerRig missing(TempPath("tl_there_is_no_such_file.wav"));
+    AudioInRig missing(TempPath("tl_there_is_no_such_file.wav"));
     missing.rig.Run(64);
     const auto messages = missing.Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -190,10 +186,29 @@ TEST(AudioIn, DamagedFilesAreCutToWhatIsThere) {
     EXPECT_EQ(wave.data.size(), 6u);
 }
 
+TEST(AudioIn, FloatSamplesPlayAsTheyAreButDamageStaysFinite) {
+    // Stretches of 1000 frames: over-range 2.0, then the largest floats of
+    // both signs alternating every 3 frames, then not-a-number and infinity.
+    std::vector<float> v(4000, 2.0f);
+    for (size_t i = 1000; i < 2000; ++i) v[i] = (i / 3) % 2 ? 3.4e38f : -3.4e38f;
+    for (size_t i = 2000; i < 3000; ++i) v[i] = std::nanf("");
+    for (size_t i = 3000; i < 4000; ++i) v[i] = i % 2 ? INFINITY : -INFINITY;
+    std::vector<uint8_t> data(v.size() * 4);
+    std::memcpy(data.data(), v.data(), data.size());
+    const std::string path = WriteTempFile("tl_float_damage.wav", HandWave(3, 1, 32, data)).string();
+    AudioInRig p(path);
+    p.rig.Run(4400);
+    const std::vector<float>& out = p.left->samples;
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+    EXPECT_NEAR(out[500], 1.0f, 1e-4);  // 2.0 at half scale: 10 V
+    EXPECT_GT(Peak(out, 1100, 1900), 100.0f);  // loud, as the file says, but a number
+    EXPECT_EQ(Peak(out, 2100, 3900), 0.0f);
+}
+
 TEST(AudioIn, PlaysARealFileNobodyHereMade) {
     const std::string path = "/usr/share/sounds/alsa/Front_Center.wav";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "alsa-utils' sounds are not installed";
-    PlayerRig p(path);
+    AudioInRig p(path);
     p.rig.Run(88200);
     EXPECT_TRUE(p.Messages().empty());
     EXPECT_GT(Peak(p.left->samples, 0, 44100), 0.05f);
@@ -209,7 +224,7 @@ TEST(AudioIn, SamplerLoopRepeatsWhileTheGateIsHighThenRunsToTheEnd) {
     std::vector<int16_t> sine(3000);
     for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(10000 * std::sin(2 * test::kPi * double(i) / 100.0)));
     const std::string path = WriteTempFile("tl_loop.wav", HandWave(1, 1, 16, Pcm16(sine), SamplerChunk(1000, 1999))).string();
-    PlayerRig p(path, true);
+    AudioInRig p(path, true);
     p.rig.Gate(p.player, "Gate", 0, 30000);
     p.rig.Start();
     p.rig.Run(60000);
@@ -226,7 +241,7 @@ TEST(AudioIn, ARisingGateRestartsTheFileAndPlayingNeverAllocates) {
     std::vector<int16_t> ramp(20000);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i);
     const std::string path = WriteTempFile("tl_ramp.wav", HandWave(1, 1, 16, Pcm16(ramp))).string();
-    PlayerRig p(path, true);
+    AudioInRig p(path, true);
     std::vector<float> gate(16000, 0.0f);
     std::fill(gate.begin() + 100, gate.begin() + 5000, 1.0f);
     std::fill(gate.begin() + 9000, gate.end(), 1.0f);

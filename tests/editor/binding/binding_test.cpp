@@ -6,6 +6,8 @@
 
 #include "document/model/generic_parameter.h"
 #include "editor/binding/control_mapper.h"
+#include "editor/visual/popup_menu.h"
+#include "editor/visual/visual_ob.h"
 
 namespace tl::editor {
 namespace {
@@ -77,6 +79,95 @@ TEST(ParamMapper, AParameterThatGoesIsForgotten) {
     p.reset();
     EXPECT_EQ(mapper.get_normalised(), 0.f);
     mapper.set_normalised(1.f);  // reaches nothing, and does not crash
+}
+
+// A visual to show menus at.
+class Spot final : public CPaintObject {};
+
+// Menus choose by a script: the command of the entry at `pick` (from the
+// end when negative), and remember what they offered.
+struct ScriptedMenu {
+    explicit ScriptedMenu(int pick) {
+        SetPopupMenuHandler([this, pick](Point, const std::vector<MenuEntry>& entries) {
+            offered = entries;
+            ++shown;
+            const int i = pick < 0 ? int(entries.size()) + pick : pick;
+            return i >= 0 && i < int(entries.size()) ? entries[size_t(i)].command : forced;
+        });
+    }
+    ~ScriptedMenu() { SetPopupMenuHandler({}); }
+    std::vector<MenuEntry> offered;
+    int shown = 0;
+    int32_t forced = 0;  // what a dismissed or stray menu answers
+};
+
+TEST(MenuMapper, AProgramMenuActsOnReleaseAndOffersAtMostItsBound) {
+    std::string names;
+    for (int k = 0; k < 300; ++k) names += (k ? ",P" : "P") + std::to_string(k) + "=" + std::to_string(k);
+    ListParameter program("range 0,299", "0"), list(names);
+    Spot spot;
+    ScriptedMenu menu(-1);
+    control_mapper_bmc_menu mapper(1, &program, &list);
+    mapper.set_menu_visual(&spot);
+    mapper.set_normalised(1.f);  // the press shows nothing
+    EXPECT_EQ(menu.shown, 0);
+    mapper.set_normalised(0.f);
+    ASSERT_EQ(menu.shown, 1);
+    ASSERT_EQ(menu.offered.size(), size_t(kMaxProgramMenuEntries));
+    EXPECT_EQ(menu.offered.front().command, kCommandFirstProgram);
+    EXPECT_EQ(menu.offered.back().text, "P200");
+    EXPECT_EQ(program.ValueText(), "200");
+    // Commands the menu did not offer choose nothing, from a handler or a caller.
+    mapper.on_command(kCommandFirstProgram + 250);
+    mapper.on_command(kCommandFirstProgram - 1);
+    EXPECT_EQ(program.changes, 1);
+    ScriptedMenu stray(1000);
+    stray.forced = kCommandFirstProgram + 250;
+    mapper.set_normalised(1.f);
+    mapper.set_normalised(0.f);
+    EXPECT_EQ(stray.shown, 1);
+    EXPECT_EQ(program.changes, 1);
+    // A release without a press (a value shown at open) does nothing.
+    mapper.set_normalised(0.f);
+    EXPECT_EQ(stray.shown, 1);
+}
+
+TEST(MenuMapper, PreviousAndNextProgramStopAtTheEnds) {
+    struct Case {
+        int type;
+        std::string from, to;
+    } cases[] = {{3, "5", "4"}, {3, "0", "0"}, {4, "5", "6"}, {4, "127", "127"}};
+    for (const Case& c : cases) {
+        ListParameter program("range 0,127", c.from);
+        control_mapper_bmc_menu mapper(c.type, &program, nullptr);
+        mapper.set_normalised(1.f);
+        EXPECT_EQ(program.ValueText(), c.from);
+        mapper.set_normalised(0.f);
+        EXPECT_EQ(program.ValueText(), c.to) << "type " << c.type << " from " << c.from;
+    }
+}
+
+TEST(MenuMapper, BankAndObjectCommandsReachTheHandler) {
+    std::vector<std::pair<int32_t, int32_t>> heard;
+    auto handler = [&](int32_t type, int32_t command) { heard.emplace_back(type, command); };
+    Spot spot;
+    ScriptedMenu menu(2);
+    for (int type : {0, 2, 5, 7, 9}) {
+        control_mapper_bmc_menu mapper(type, nullptr, nullptr, handler);
+        mapper.set_menu_visual(&spot);
+        mapper.set_normalised(1.f);
+        mapper.set_normalised(0.f);
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {0, kCommandObjectMenu}, {2, kCommandLoadInst}, {5, 0}, {7, kCommandObjectCopy}};
+    EXPECT_EQ(heard, expected);
+    ASSERT_EQ(menu.offered.size(), 4u);
+    EXPECT_EQ(menu.offered[0].text, "Load Bank");
+    // Without a handler nothing happens, and nothing breaks.
+    control_mapper_bmc_menu bare(2, nullptr, nullptr);
+    bare.set_menu_visual(&spot);
+    bare.set_normalised(1.f);
+    bare.set_normalised(0.f);
 }
 
 }  // namespace

@@ -199,9 +199,12 @@ TEST_F(ToolTest, EveryMessageIsOneWholeLine) {
         const Outcome r = Tool(args);
         const std::string what = args[0] + " " + args[1];
         EXPECT_NE(r.status, 0) << what;
-        ASSERT_FALSE(r.err.empty()) << what;
-        EXPECT_EQ(r.err.back(), '\n') << what << ": " << r.err;
-        EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << what << ": " << r.err;
+        // `check` reports its failures as lines of its report on stdout.
+        ASSERT_FALSE(r.err.empty() && r.out.empty()) << what;
+        if (!r.err.empty()) {
+            EXPECT_EQ(r.err.back(), '\n') << what << ": " << r.err;
+            EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << what << ": " << r.err;
+        }
         if (!r.out.empty()) {
             EXPECT_EQ(r.out.back(), '\n') << what;
         }

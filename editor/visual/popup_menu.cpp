@@ -1,0 +1,25 @@
+#include "editor/visual/popup_menu.h"
+
+#include "editor/visual/visual_ob.h"
+
+namespace tl::editor {
+
+namespace {
+PopupMenuHandler& Handler() {
+    static PopupMenuHandler handler;
+    return handler;
+}
+}  // namespace
+
+void SetPopupMenuHandler(PopupMenuHandler handler) { Handler() = std::move(handler); }
+
+int32_t TrackPopupMenu(const CVisualOb& at, const std::vector<MenuEntry>& entries) {
+    if (!Handler() || entries.empty()) return 0;
+    const int32_t chosen = Handler()(at.to_window_coords({0, 0}), entries);
+    // Only a command the menu offered counts.
+    for (const MenuEntry& e : entries)
+        if (e.command == chosen) return chosen;
+    return 0;
+}
+
+}  // namespace tl::editor
