@@ -1,4 +1,4 @@
-// Engine start: the demo patch (examples/demo.tlpatch) at a chosen polyphony,
+// Engine start: the saw voice patch (examples/saw_voice.tlpatch) at a chosen polyphony,
 // built into an engine and started as a resume does (SoundEngine::Start), and
 // a whole suspend/resume cycle (stop and destroy, then build and start again).
 // The host's IO modules are placed as the plug-in places them. Also prints
@@ -30,12 +30,12 @@ namespace {
 
 constexpr int32_t kHostBlock = 512;
 
-// The demo's text with every container's polyphony set to `polyphony`. The
+// The saw voice patch text with every container's polyphony set to `polyphony`. The
 // panel skin is left out: the engine never reads it.
-std::string DemoText(int32_t polyphony) {
-    std::ifstream in(std::string(TL_SOURCE_DIR) + "/examples/demo.tlpatch", std::ios::binary);
+std::string SawVoiceText(int32_t polyphony) {
+    std::ifstream in(std::string(TL_SOURCE_DIR) + "/examples/saw_voice.tlpatch", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.empty()) throw std::runtime_error("examples/demo.tlpatch cannot be read");
+    if (text.empty()) throw std::runtime_error("examples/saw_voice.tlpatch cannot be read");
     text = std::regex_replace(text, std::regex("\\nskin-folder [^\\n]*"), "");
     return std::regex_replace(text, std::regex("plug plain 1 value \"6\"  # Polyphony"),
                               "plug plain 1 value \"" + std::to_string(polyphony) + "\"  # Polyphony");
@@ -48,14 +48,14 @@ doc::CUG* Place(doc::CContainer& where, const char* type_name) {
     return doc::AddModule(where, doc::CreateModuleOfType(*type));
 }
 
-// The demo document with the host's input and output wired to the patch's
+// The saw voice document with the host's input and output wired to the patch's
 // MIDI input and audio outputs, as the plug-in wires them on load.
-struct DemoDocument {
-    explicit DemoDocument(int32_t polyphony) {
+struct SawVoiceDocument {
+    explicit SawVoiceDocument(int32_t polyphony) {
         AcquireRegistry("", "bench", &CreateModuleRegistry);
         std::string error;
-        document = doc::BuildPatchText(DemoText(polyphony), &error, {});
-        if (!document) throw std::runtime_error("demo: " + error);
+        document = doc::BuildPatchText(SawVoiceText(polyphony), &error, {});
+        if (!document) throw std::runtime_error("saw voice: " + error);
         doc::CContainer& top = *document->top_container();
         doc::CContainer& patch = *document->patch_container();
         doc::CUG* output = Place(top, "VST Output");
@@ -70,7 +70,7 @@ struct DemoDocument {
                 doc::Connect(*plug, *input->FindPlug("MIDI Out"));
         }
     }
-    ~DemoDocument() {
+    ~SawVoiceDocument() {
         document.reset();
         ReleaseRegistry();
     }
@@ -83,9 +83,9 @@ struct DemoDocument {
 
 // Resume: build and start the engine (its destruction is not timed).
 void Resume(benchmark::State& state) {
-    DemoDocument demo(int32_t(state.range(0)));
+    SawVoiceDocument voice(int32_t(state.range(0)));
     for (auto _ : state) {
-        std::unique_ptr<SoundEngine> engine = demo.Start();
+        std::unique_ptr<SoundEngine> engine = voice.Start();
         benchmark::DoNotOptimize(engine.get());
         state.PauseTiming();
         engine.reset();
@@ -96,13 +96,13 @@ BENCHMARK(Resume)->Arg(6)->Arg(16)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Suspend then resume of a running engine, with one block played between.
 void SuspendResume(benchmark::State& state) {
-    DemoDocument demo(int32_t(state.range(0)));
-    std::unique_ptr<SoundEngine> engine = demo.Start();
+    SawVoiceDocument voice(int32_t(state.range(0)));
+    std::unique_ptr<SoundEngine> engine = voice.Start();
     for (auto _ : state) {
         engine->master().ProcessBlock(kHostBlock);
         engine->Close();
         engine.reset();
-        engine = demo.Start();
+        engine = voice.Start();
     }
 }
 BENCHMARK(SuspendResume)->Arg(6)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -117,11 +117,11 @@ long ResidentKilobytes() {
 
 // Resident memory that one started engine adds, once the document is loaded.
 void ResidentMemory(benchmark::State& state) {
-    DemoDocument demo(int32_t(state.range(0)));
+    SawVoiceDocument voice(int32_t(state.range(0)));
     long added = 0;
     for (auto _ : state) {
         const long before = ResidentKilobytes();
-        std::unique_ptr<SoundEngine> engine = demo.Start();
+        std::unique_ptr<SoundEngine> engine = voice.Start();
         engine->master().ProcessBlock(kHostBlock);
         added = ResidentKilobytes() - before;
         engine.reset();

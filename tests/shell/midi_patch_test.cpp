@@ -1,5 +1,5 @@
 // MIDI patches through the built plug-in library, as a host runs them: a
-// "MIDI Player" playing the demo voice from a file beside the library, and
+// "MIDI Player" playing the saw voice from a file beside the library, and
 // host MIDI through a "MIDI Filter" back to the host.
 #include <fstream>
 #include <iterator>
@@ -18,13 +18,13 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The demo document our library carries.
-std::vector<uint8_t> DemoDocument(const std::filesystem::path& library) {
+// The document a library carries.
+std::vector<uint8_t> CarriedDocument(std::filesystem::path library) {
 #if defined(_WIN32)
     auto found = doc::FindLibraryResource(ReadFileBytes(library), "TL1", 165);
     return found ? *found : std::vector<uint8_t>{};
 #else
-    return ReadFileBytes(library.parent_path() / "Tonelathe.dat");
+    return ReadFileBytes(library.replace_extension(".dat"));
 #endif
 }
 
@@ -81,12 +81,12 @@ protected:
 // The player's notes reach the voice at the samples host notes at the same
 // frames would: the two renders are the same, sample for sample. The render
 // ends when the player, half a second after the file's end, asks to stop.
-TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
-    const std::vector<uint8_t> demo = DemoDocument(Library());
-    ASSERT_FALSE(demo.empty());
+TEST_F(MidiPatchTest, AMidiPlayerPlaysTheSawVoiceAtTheSamplesOfItsTicks) {
+    const std::vector<uint8_t> saw_voice = CarriedDocument(SawVoiceLibrary());
+    ASSERT_FALSE(saw_voice.empty());
 
     doc::CTonelatheDocBase with_player;
-    ASSERT_TRUE(with_player.ReadDocument(demo));
+    ASSERT_TRUE(with_player.ReadDocument(saw_voice));
     doc::CContainer* patch = with_player.patch_container();
     ASSERT_NE(patch, nullptr);
     doc::CUG* player = PatchMaker::Add(*patch, "MIDI Player");
@@ -109,7 +109,7 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
     host::RenderOptions options;
     options.seconds = 5.0;
     options.until_stop = true;
-    const host::RenderResult from_file = Render(*played, options, "midi_player_demo");
+    const host::RenderResult from_file = Render(*played, options, "midi_player_saw_voice");
     EXPECT_TRUE(played->messages.empty()) << played->messages.front();
     // Stop at tick 1920 (88200), the engine's stop request 22050 samples
     // later, inside the block of 512 that ends at 110592.
@@ -117,7 +117,7 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
     EXPECT_EQ(from_file.audio.frames(), 110592u);
 
     doc::CTonelatheDocBase plain;
-    ASSERT_TRUE(plain.ReadDocument(demo));
+    ASSERT_TRUE(plain.ReadDocument(saw_voice));
     auto hosted = LoadDocument(plain, "Plain");
     ASSERT_NE(hosted, nullptr);
     host::RenderOptions by_host;
@@ -125,7 +125,7 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheDemoVoiceAtTheSamplesOfItsTicks) {
     // floor(tick x 45.9375)
     by_host.events = {{0, {0x90, 57, 100}},      {11025, {0x80, 57, 64}},  {22050, {0x90, 64, 90}},
                       {33075, {0x80, 64, 64}},  {55125, {0x90, 69, 110}}, {66150, {0x80, 69, 64}}};
-    const host::RenderResult from_host = Render(*hosted, by_host, "midi_player_demo_reference");
+    const host::RenderResult from_host = Render(*hosted, by_host, "midi_player_saw_voice_reference");
 
     ASSERT_EQ(from_file.audio.channels.size(), from_host.audio.channels.size());
     const std::vector<float>& a = from_file.audio.channels[0];

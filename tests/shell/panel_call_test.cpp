@@ -9,14 +9,14 @@ namespace {
 
 TEST_F(ShellTest, PanelCallGivesTheSizeThenDrawsTheDemoPanel) {
     std::string error;
-    auto plugin = vsthost::HostedPlugin::Load(Library(), &error);  // carries the demo
+    auto plugin = vsthost::HostedPlugin::Load(Library(), &error);  // carries the demo song
     ASSERT_NE(plugin, nullptr) << error;
     vst2::TonelathePanelSnapshot snapshot{};
     EXPECT_EQ(plugin->Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot), 0);  // no size set
     snapshot.size = int32_t(sizeof snapshot);
     ASSERT_EQ(plugin->Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot), 1);
-    EXPECT_EQ(snapshot.width, 220);
-    EXPECT_EQ(snapshot.height, 170);
+    EXPECT_EQ(snapshot.width, 614);
+    EXPECT_EQ(snapshot.height, 308);
 
     const int32_t stride = snapshot.width + 7;  // rows may be longer than the panel
     std::vector<uint32_t> pixels(size_t(stride) * size_t(snapshot.height), 0xABCDEF);

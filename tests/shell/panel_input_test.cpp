@@ -1,5 +1,5 @@
 // The panel as a host's user drives it: input handed to the built plug-in's
-// headless panel moves the demo's knobs, the host hears the changes as
+// headless panel moves the saw voice's knobs, the host hears the changes as
 // automation, the panel redraws them, and the sound follows.
 #include <cmath>
 #include <numbers>
@@ -9,7 +9,7 @@
 namespace tl::test {
 namespace {
 
-// The demo's panel: the "Cutoff" knob's centre, and the host index of its
+// The saw voice's panel: the "Cutoff" knob's centre, and the host index of its
 // parameters (automatable ones by name).
 constexpr int32_t kCutoffX = 68, kCutoffY = 110;
 constexpr int32_t kCutoff = 0, kResonance = 1;
@@ -63,7 +63,7 @@ double Centroid(const std::vector<float>& signal, size_t start, double rate) {
 
 TEST_F(ShellTest, DraggingAKnobIsHeardByTheHostAndRedrawnAsTheHostWouldSetIt) {
     std::string error;
-    auto plugin = vsthost::HostedPlugin::Load(Library(), &error);  // carries the demo
+    auto plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(plugin, nullptr) << error;
     std::vector<std::pair<int32_t, float>> automation;
     plugin->on_automate = [&](int32_t index, float value) { automation.emplace_back(index, value); };
@@ -85,7 +85,7 @@ TEST_F(ShellTest, DraggingAKnobIsHeardByTheHostAndRedrawnAsTheHostWouldSetIt) {
     EXPECT_NE(dragged, before);
 
     // The same value written by a host draws the same panel.
-    auto other = vsthost::HostedPlugin::Load(Library(), &error);
+    auto other = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(other, nullptr) << error;
     EXPECT_EQ(Panel(*other), before);
     other->SetParameter(kCutoff, 0.9f);
@@ -102,7 +102,7 @@ TEST_F(ShellTest, DraggingAKnobIsHeardByTheHostAndRedrawnAsTheHostWouldSetIt) {
 
 TEST_F(ShellTest, ProgramChangesRedrawTheKnobs) {
     std::string error;
-    auto plugin = vsthost::HostedPlugin::Load(Library(), &error);
+    auto plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(plugin, nullptr) << error;
     const std::vector<uint32_t> program0 = Panel(*plugin);
     plugin->Dispatch(vst2::effSetProgram, 0, 1);
@@ -118,7 +118,7 @@ TEST_F(ShellTest, ProgramChangesRedrawTheKnobs) {
 
 TEST_F(ShellTest, AKnobTurnedOnThePanelIsHeardThroughTheSavedState) {
     std::string error;
-    auto panel = vsthost::HostedPlugin::Load(Library(), &error);
+    auto panel = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(panel, nullptr) << error;
     Drag(*panel, kCutoffX, kCutoffY, 100);  // cutoff from 7 down to 2
     ASSERT_NEAR(panel->GetParameter(kCutoff), 0.2f, 1e-5);
@@ -129,10 +129,10 @@ TEST_F(ShellTest, AKnobTurnedOnThePanelIsHeardThroughTheSavedState) {
     options.seconds = 0.5;
     std::string note_error;
     ASSERT_TRUE(host::ParseNoteSpec("C3@0", options.sample_rate, &options.events, &note_error)) << note_error;
-    auto plain = vsthost::HostedPlugin::Load(Library(), &error);
+    auto plain = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(plain, nullptr) << error;
     const host::RenderResult bright = Render(*plain, options, "panel-knob-default");
-    auto dark_plugin = vsthost::HostedPlugin::Load(Library(), &error);
+    auto dark_plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
     ASSERT_NE(dark_plugin, nullptr) << error;
     options.state = &state;
     const host::RenderResult dark = Render(*dark_plugin, options, "panel-knob-turned");

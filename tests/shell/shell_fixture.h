@@ -47,6 +47,20 @@ protected:
         return library;
     }
 
+    // A library carrying examples/saw_voice.tlpatch, the suites' fixed patch:
+    // one playable voice in a "Voice" container, "Cutoff" and "Resonance"
+    // knobs on a 220 x 170 panel. Bundled once per test.
+    std::filesystem::path SawVoiceLibrary() {
+        if (saw_voice_.empty()) {
+            std::string error;
+            saw_voice_ = cli::BundlePatch(
+                std::filesystem::path(TL_TEST_SOURCE_DIR).parent_path() / "examples" / "saw_voice.tlpatch", Library(),
+                folder_ / "SawVoice", &error);
+            EXPECT_FALSE(saw_voice_.empty()) << error;
+        }
+        return saw_voice_;
+    }
+
     std::unique_ptr<vsthost::HostedPlugin> Load(const PatchMaker& patch, const std::string& name) {
         std::string error;
         auto plugin = vsthost::HostedPlugin::Load(Bundle(patch, name), &error);
@@ -68,6 +82,7 @@ protected:
 
     RegistryUse registry_;
     std::filesystem::path folder_;
+    std::filesystem::path saw_voice_;
 };
 
 }  // namespace tl::test

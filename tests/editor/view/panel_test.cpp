@@ -191,12 +191,12 @@ TEST_F(PanelTest, ThePanelRootFollowsItsContainer) {
     EXPECT_EQ(view.take_dirty(), (Rect{0, 0, 100, 50}));
 }
 
-TEST_F(PanelTest, TheDemoPanelShowsItsSkinGroupsAndTitles) {
-    const std::filesystem::path demo = test::SourcePath("examples/demo.tlpatch");
-    std::ifstream in(demo, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no demo at " << demo;
+TEST_F(PanelTest, TheSawVoicePanelShowsItsSkinGroupsAndTitles) {
+    const std::filesystem::path patch = test::SourcePath("examples/saw_voice.tlpatch");
+    std::ifstream in(patch, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no patch at " << patch;
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The demo names its skin folder relative to itself.
+    // The patch names its skin folder relative to itself.
     const std::string from = "\"skins/default\"";
     text.replace(text.find(from), from.size(), "\"examples/skins/default\"");
     auto doc = Build(text);

@@ -51,7 +51,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string Demo() { return std::string(TL_SOURCE_ROOT) + "/examples/demo.tlpatch"; }
+    static std::string SawVoice() { return std::string(TL_SOURCE_ROOT) + "/examples/saw_voice.tlpatch"; }
 
     // The tool with these arguments; stdout and stderr apart.
     Outcome Tool(const std::vector<std::string>& args) const {
@@ -75,14 +75,14 @@ protected:
 };
 
 TEST_F(ToolTest, ATextPatchADocumentAndALibraryPlayTheSameNote) {
-    const std::string doc = Path("demo.tldoc");
-    ASSERT_EQ(Tool({"build", Demo(), "-o", doc}).status, 0);
-    const std::string library = Path("Demo");
-    const Outcome bundled = Tool({"bundle", Demo(), "-o", library});
+    const std::string doc = Path("saw_voice.tldoc");
+    ASSERT_EQ(Tool({"build", SawVoice(), "-o", doc}).status, 0);
+    const std::string library = Path("SawVoice");
+    const Outcome bundled = Tool({"bundle", SawVoice(), "-o", library});
     ASSERT_EQ(bundled.status, 0) << bundled.err;
 
     std::vector<host::AudioBuffer> renders;
-    for (const std::string& patch : {Demo(), doc, library + ".so"}) {
+    for (const std::string& patch : {SawVoice(), doc, library + ".so"}) {
         const std::string out = Path("render.wav");
         const Outcome r = Tool({"render", patch, "--note", "A3@0.1+0.5", "--seconds", "1", "-o", out});
         ASSERT_EQ(r.status, 0) << patch << ": " << r.err;
@@ -153,12 +153,12 @@ TEST_F(ToolTest, HelpFormsPrintTheUsageAndExitZero) {
 
 TEST_F(ToolTest, WrongUsageExitsTwoWithTheCommandsUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"render", Demo(), "-o", "x.wav", "--bogus"},
-        {"render", Demo(), "-o"},
-        {"render", Demo(), "-o", "x.wav", "--seconds", "ten"},
-        {"render", Demo(), "-o", "x.wav", "--format", "mp3"},
+        {"render", SawVoice(), "-o", "x.wav", "--bogus"},
+        {"render", SawVoice(), "-o"},
+        {"render", SawVoice(), "-o", "x.wav", "--seconds", "ten"},
+        {"render", SawVoice(), "-o", "x.wav", "--format", "mp3"},
         {"info"},
-        {"program", "save", Demo(), "x.fxp", "--bogus"},
+        {"program", "save", SawVoice(), "x.fxp", "--bogus"},
     };
     for (const auto& args : cases) {
         const Outcome r = Tool(args);
@@ -175,8 +175,8 @@ TEST_F(ToolTest, WrongUsageExitsTwoWithTheCommandsUsage) {
 
 // Messages the plug-in gives the tool end in line ends of their own, or none.
 TEST_F(ToolTest, EveryMessageIsOneWholeLine) {
-    const std::string doc = Path("demo.tldoc");
-    ASSERT_EQ(Tool({"build", Demo(), "-o", doc}).status, 0);
+    const std::string doc = Path("saw_voice.tldoc");
+    ASSERT_EQ(Tool({"build", SawVoice(), "-o", doc}).status, 0);
     // A document from a newer release: the plug-in's own message.
     std::string bytes = ReadAll(doc);
     bytes[0] = char(0x01), bytes[1] = char(0x73);  // version 94721
@@ -194,8 +194,8 @@ TEST_F(ToolTest, EveryMessageIsOneWholeLine) {
         {"dump", newer},
         {"check", newer, "--quick"},
         {"program", "load", doc, Path("short.fxp")},
-        {"render", Demo(), "-o", Path("x.wav"), "--midi", Path("missing.mid")},
-        {"render", Demo(), "-o", Path("no/such/folder/x.wav"), "--seconds", "0.1"},
+        {"render", SawVoice(), "-o", Path("x.wav"), "--midi", Path("missing.mid")},
+        {"render", SawVoice(), "-o", Path("no/such/folder/x.wav"), "--seconds", "0.1"},
     };
     for (const auto& args : failing) {
         const Outcome r = Tool(args);
@@ -228,7 +228,7 @@ TEST_F(ToolTest, EachOutputFormatReadsBackThroughSox) {
         {{}, "by-name.FLAC", "24", "FLAC"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"render", Demo(), "--note", "A3@0+0.5", "--seconds", "0.75",
+        std::vector<std::string> args = {"render", SawVoice(), "--note", "A3@0+0.5", "--seconds", "0.75",
                                          "--rate", "48000", "-o", Path(c.file)};
         args.insert(args.end(), c.how.begin(), c.how.end());
         const Outcome r = Tool(args);
@@ -266,10 +266,10 @@ TEST_F(ToolTest, EventLinesAreReadAsJsonAndAMalformedLineIsNamed) {
     std::ofstream(good) << "{ \"data\" : [144, 57, 100], \"frame\" : 4410.0, \"note\": \"A3\" }\n"
                         << "\n"
                         << "{\"frame\":30870,\"block\":60,\"delta\":150,\"data\":[128,57,0]}\n";
-    Outcome r = Tool({"render", Demo(), "--events-in", good, "--seconds", "1", "-o", Path("x.wav")});
+    Outcome r = Tool({"render", SawVoice(), "--events-in", good, "--seconds", "1", "-o", Path("x.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
     // The same note as --note gives, at the same samples.
-    r = Tool({"render", Demo(), "--note", "A3@0.1+0.6", "--seconds", "1", "-o", Path("y.wav")});
+    r = Tool({"render", SawVoice(), "--note", "A3@0.1+0.6", "--seconds", "1", "-o", Path("y.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
     host::AudioBuffer events, note;
     std::string error;
@@ -280,14 +280,14 @@ TEST_F(ToolTest, EventLinesAreReadAsJsonAndAMalformedLineIsNamed) {
 
     const std::string bad = Path("bad.jsonl");
     std::ofstream(bad) << "{\"frame\": 0, \"data\": [144, 60, 100]}\n{\"frame\": 10, \"data\": [144, 60 100]}\n";
-    r = Tool({"render", Demo(), "--events-in", bad, "-o", Path("x.wav")});
+    r = Tool({"render", SawVoice(), "--events-in", bad, "-o", Path("x.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("tonelathe render: " + bad + ": line 2: not JSON: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("column"), std::string::npos) << r.err;
 }
 
 TEST_F(ToolTest, InfoJsonIsOneObjectWithTheFieldsScriptsUse) {
-    const Outcome r = Tool({"info", Demo(), "--json"});
+    const Outcome r = Tool({"info", SawVoice(), "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* field : {"{\"effect_name\":", "\"unique_id_text\":", "\"num_outputs\":1,", "\"is_synth\":true",
                               "\"can_do\":{\"receiveVstMidiEvent\":1,", "\"parameters\":[{\"index\":0,\"name\":\"Cutoff\","})
@@ -297,7 +297,7 @@ TEST_F(ToolTest, InfoJsonIsOneObjectWithTheFieldsScriptsUse) {
 
 TEST_F(ToolTest, ProgressShowsOnATerminalOnly) {
     ASSERT_EQ(Shell("command -v script").status, 0) << "script (util-linux) is missing";
-    const std::vector<std::string> render = {"render", Demo(), "--note", "A3@0+1", "--seconds", "3", "-o", Path("x.wav")};
+    const std::vector<std::string> render = {"render", SawVoice(), "--note", "A3@0+1", "--seconds", "3", "-o", Path("x.wav")};
     std::string command = Quote(TL_TOOL);
     for (const auto& a : render) command += " " + Quote(a);
 
@@ -319,7 +319,7 @@ TEST_F(ToolTest, ProgressShowsOnATerminalOnly) {
 }
 
 TEST_F(ToolTest, ABundleIsStrippedAndCarriesItsPatch) {
-    const Outcome r = Tool({"bundle", Demo(), "-o", Path("My Synth")});
+    const Outcome r = Tool({"bundle", SawVoice(), "-o", Path("My Synth")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string library = Path("My Synth.so");
     ASSERT_TRUE(std::filesystem::exists(library));
@@ -330,7 +330,7 @@ TEST_F(ToolTest, ABundleIsStrippedAndCarriesItsPatch) {
     EXPECT_EQ(sections.out.find(".debug"), std::string::npos) << sections.out;
     // What the library carries reads back as the patch it was made from.
     const Outcome from_library = Tool({"dump", library});
-    const Outcome from_text = Tool({"dump", Demo()});
+    const Outcome from_text = Tool({"dump", SawVoice()});
     ASSERT_EQ(from_library.status, 0) << from_library.err;
     EXPECT_EQ(from_library.out, from_text.out);
     EXPECT_NE(from_library.out.find("CContainer"), std::string::npos);
