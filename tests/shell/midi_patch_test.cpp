@@ -6,6 +6,7 @@
 
 #include "document/model/connect.h"
 #include "document/model/control.h"
+#include "document/model/embedded_file.h"
 #include "document/model/library_resource.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/host/audio_analysis.h"
@@ -56,7 +57,8 @@ std::vector<uint8_t> TuneFile() {
     at(1920, {0xFF, 0x2F, 0x00});
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0,
                                  uint8_t(t.size())};
-    file.insert(file.end(), t.begin(), t.end());
+    // Appended one by one: a range insert here trips GCC 12's bounds warning.
+    for (uint8_t byte : t) file.push_back(byte);
     return file;
 }
 
@@ -115,6 +117,18 @@ TEST_F(MidiPatchTest, AMidiPlayerPlaysTheSawVoiceAtTheSamplesOfItsTicks) {
     // later, inside the block of 512 that ends at 110592.
     EXPECT_TRUE(from_file.stopped);
     EXPECT_EQ(from_file.audio.frames(), 110592u);
+
+    // The same tune carried inside the document, with no file on disk: the
+    // plug-in finds it among the document's embedded files.
+    auto carried_tune = std::make_unique<doc::imbedded_file>();
+    carried_tune->path = "C:\\Songs\\TUNE.MID";
+    carried_tune->bytes = TuneFile();
+    with_player.AddEmbeddedFile(std::move(carried_tune));
+    auto carried = LoadDocument(with_player, "Carried");
+    ASSERT_NE(carried, nullptr);
+    const host::RenderResult from_document = Render(*carried, options, "midi_player_embedded_tune");
+    EXPECT_TRUE(carried->messages.empty()) << carried->messages.front();
+    EXPECT_EQ(from_document.audio.channels, from_file.audio.channels);
 
     doc::CTonelatheDocBase plain;
     ASSERT_TRUE(plain.ReadDocument(saw_voice));
