@@ -19,6 +19,9 @@
 
 namespace tl::test {
 
+// Frame k of a test knob image: a colour that names the frame.
+inline editor::Colour FrameColour(int k) { return editor::Rgb(uint8_t(k * 4), 100, 0); }
+
 // Sends the editor's messages to the platform's sink, where the tests (and
 // CapturingMessageSink) see them, as the plug-in's shell does.
 inline void ForwardEditorMessages() {

@@ -11,7 +11,7 @@
 namespace tl::editor {
 namespace {
 
-Colour FrameColour(int k) { return Rgb(uint8_t(k * 4), 100, 0); }
+using test::FrameColour;
 
 // A window that holds controls; images come from the registry's skin "global".
 class Window final : public CWndOb {

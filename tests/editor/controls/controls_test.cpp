@@ -22,13 +22,13 @@
 namespace tl::editor {
 namespace {
 
+using test::FrameColour;
+
 constexpr Colour kBackground = Rgb(5, 5, 5);
 constexpr Colour kTrack = Rgb(0, 0, 200);
 constexpr Colour kHandle = Rgb(250, 250, 0);
 
 // Frame k of a knob is filled with this colour.
-Colour FrameColour(int k) { return Rgb(uint8_t(k * 4), 100, 0); }
-
 std::string Hex(const std::vector<Colour>& pixels) {
     std::string hex;
     char part[16];
