@@ -64,6 +64,11 @@ public:
     virtual void SetNormalised(float x);
     // Used to match parameters in state chunks.
     virtual int32_t PersistentId() const { return 0; }
+    // For the editor's widgets: whether the value may be typed (a read-only
+    // box otherwise), and whether it names a file, of which extension.
+    virtual bool Typeable() const { return true; }
+    virtual bool IsFileName() const { return false; }
+    virtual std::string FileExtension() const { return {}; }
 
 private:
     std::vector<Notifiable*> watchers_;

@@ -17,6 +17,10 @@ void generic_feature::detach_control(generic_control* control) { std::erase(cont
 
 void variable_float_normalised::set(float value) {
     store(value);
+    tell_controls();
+}
+
+void variable_float_normalised::tell_controls() {
     // A control may detach while told.
     const std::vector<generic_control*> told = controls_;
     for (generic_control* c : told)

@@ -48,6 +48,8 @@ public:
 
 protected:
     virtual void store(float value) = 0;
+    // Tells every attached control that the value changed.
+    void tell_controls();
 };
 
 // Keeps the value in itself.

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "editor/controls/bitmap_control.h"
+#include "editor/view/browse_button.h"
 #include "editor/view/combo_box.h"
 #include "editor/view/edit_box.h"
+#include "editor/view/spin_button.h"
 #include "editor/view/text_label.h"
 #include "editor/visual/groups.h"
 #include "registry/enum_list.h"
@@ -33,6 +35,7 @@ CVisualOb* create_parameter_visual(doc::generic_parameter& parameter) {
                 edit->set_flags(kStretchWidth);
                 edit->set_tab_index(1);
                 group->add_item(edit, 0, 0);
+                group->add_item(new CMySpinButtonCtrl(&parameter), 0, 1);
                 widget = group;
                 break;
             }
@@ -60,10 +63,23 @@ CVisualOb* create_parameter_visual(doc::generic_parameter& parameter) {
         case 3:
         case 5:
         case 6: {
+            if (!parameter.Typeable()) {
+                auto* label = new CMyTextLabel("", "control_label", CMyTextLabel::kTransparent);
+                label->set_parameter(&parameter);
+                widget = label;
+                break;
+            }
             auto* edit = new CMyEdit(&parameter, 10);
             edit->set_flags(kStretchWidth);
             edit->clear_flags(kCentreInCell);
             widget = edit;
+            if (parameter.IsFileName()) {
+                auto* group = OwnedGroup();
+                edit->set_tab_index(1);
+                group->add_item(edit, 0, 0);
+                group->add_item(new CMyBrowseButton(&parameter), 0, 1);
+                widget = group;
+            }
             break;
         }
         default:

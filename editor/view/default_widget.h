@@ -1,7 +1,9 @@
 // The visual that shows and edits a parameter when no module chooses one
 // itself, by the parameter's datatype: a drop-down list for an enumeration,
-// an edit box for a number range or a text, a toggle button for a boolean,
-// a small knob with the value's text for a hosted plug-in's parameter.
+// an edit box with up-down arrows for a number range, an edit box for a
+// typed value (with a browse button for a file name) or a label for one that
+// cannot be typed, a toggle button for a boolean, a small knob with the
+// value's text for a hosted plug-in's parameter.
 //
 // Threads: the user-interface thread.
 #pragma once

@@ -7,7 +7,9 @@
 #include "document/model/plug.h"
 #include "editor/controls/bitmap_control.h"
 #include "editor/view/edit_box.h"
+#include "editor/view/push_button.h"
 #include "editor/view/text_label.h"
+#include "editor/view/track_bar.h"
 #include "editor/visual/stored_rect.h"
 
 namespace tl::editor {
@@ -73,6 +75,15 @@ int32_t PlugInteger(const doc::CUG& module, std::string_view name, int32_t fallb
 
 void AddSliderControls(doc::Ctl_Slider& slider, CGroup& group) {
     const int32_t appearance = PlugInteger(slider, "Appearance", 3);
+    // The two native ones: a track bar and a momentary push button.
+    CVisualOb* native = nullptr;
+    if (appearance == 0) native = new CMySliderCtrl(&slider);
+    if (appearance == 6) native = new CMyButton("", &slider);
+    if (native != nullptr) {
+        native->set_tab_index(1);
+        native->set_flags(kCentreInCell);
+        group.add_item(native, group.next_row(), 0);
+    }
     for (const SliderLook& look : kSliderLooks)
         if (look.appearance == appearance) {
             auto* control =

@@ -6,6 +6,7 @@
 #include "editor/skin/skin.h"
 #include "editor/skin/skin_files.h"
 #include "editor/text/text_renderer.h"
+#include "editor/view/control_frame.h"
 #include "editor/view/module_frame.h"
 #include "editor/view/panel_box.h"
 #include "editor/view/portal.h"
@@ -122,6 +123,10 @@ CVisualOb* create_visual(doc::CDocOb& object, int32_t view_kind) {
     if (auto* box = dynamic_cast<doc::CPanelBox2*>(&object)) return new CPanelBoxWnd(*box);
     if (auto* tabs = dynamic_cast<doc::CTabBox*>(&object)) return new CTabBoxWnd(*tabs);
     if (auto* portal = dynamic_cast<doc::CPortal*>(&object)) return new CPortalWnd(*portal);
+    // A control group (a control_ob too) is a layout-editing aid with no control of its own.
+    if (auto* control = dynamic_cast<doc::control_ob*>(&object);
+        control != nullptr && dynamic_cast<doc::control_group_ob*>(control) == nullptr)
+        return new control_frame(*control);
     if (auto* module = dynamic_cast<doc::CUG*>(&object)) {
         const Module_Info* type = module->module_type();
         if (type != nullptr && (type->flags & view_kind) != 0) return new Ctl_Wnd(*module);

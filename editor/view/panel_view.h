@@ -10,6 +10,7 @@
 
 #include "document/model/container.h"
 #include "document/model/document.h"
+#include "editor/binding/module_features.h"
 #include "editor/visual/visual_ob.h"
 
 namespace tl::editor {
@@ -35,18 +36,21 @@ public:
     // visual of the object in the data; 20 (the skin changed) reloads the
     // background and reopens every open child.
     void on_notify(doc::CDocOb& source, int32_t code, intptr_t data) override;
+    // The features of this panel's modules that free controls attach to.
+    ModuleFeatures& features() { return features_; }
 
 private:
     CVisualOb* VisualOf(const doc::CDocOb* object) const;
 
     doc::CContainer& container_;
+    ModuleFeatures features_;
     std::vector<CVisualOb*> children_;
     const doc::CSkinBitmap* background_ = nullptr;
 };
 
 // The visual of a document object for a view kind, or null when the object
-// shows nothing there: panel group boxes, tab boxes, sub-panels and module
-// frames; free controls show nothing yet.
+// shows nothing there: panel group boxes, tab boxes, sub-panels, module
+// frames and free controls.
 CVisualOb* create_visual(doc::CDocOb& object, int32_t view_kind);
 
 // The panel root of a container with the visuals of its objects (owned),

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 
+#include "document/model/control.h"
 #include "document/model/patch_text.h"
 #include "editor/controls/bitmap_control.h"
+#include "editor/controls/bitmap_control2.h"
+#include "editor/view/control_frame.h"
+#include "editor/view/push_button.h"
 #include "editor/view/panel_session.h"
 #include "editor/view/panel_view.h"
 #include "editor/view/portal.h"
@@ -41,8 +45,13 @@ std::string Knob(const std::string& title, Point at) {
 std::string Skin() {
     std::string knob;
     for (int i = 0; i < 16; ++i) knob += "00c80000";
+    // Free controls draw from "global": a two-frame knob, red at 0 and green at 1.
+    std::string two;
+    for (int i = 0; i < 16; ++i) two += "0000c800";
+    for (int i = 0; i < 16; ++i) two += "00c80000";
     return "skin \"default\"\n  image \"background\" 1 1 0 05050500\n  anim-image \"knob_med\" 4 4 0 " + knob +
-           " 0 0 0 0 0 0 1 1 4 4 0 1\nend\n";
+           " 0 0 0 0 0 0 1 1 4 4 0 1\nend\nskin \"global\"\n  anim-image \"knob_sm\" 4 8 0 " + two +
+           " 0 0 0 0 0 0 1 1 4 4 1 1\nend\n";
 }
 
 class LayoutTest : public ::testing::Test {
@@ -231,6 +240,38 @@ TEST_F(LayoutTest, TextButtonsStepProgramsOnReleaseAndLightWhileTheirParameterIs
     EXPECT_EQ(flag.value, "0");
     EXPECT_EQ(toggle.text_colour(), off);
     toggle.set_parameter(nullptr);
+}
+
+TEST_F(LayoutTest, FreeControlsDriveAndFollowTheSliderTheyAreConnectedTo) {
+    // A bitmap control and a push button, both tied to the slider's value
+    // (feature 0) through their property 0; a third names a feature the
+    // slider does not offer and stays unconnected.
+    auto free_control = [](int setting, Rect r, const std::string& bind) {
+        return "    control_ob \"\"\n      type \"BI119\"\n      panel-rect " + RectText(r) + "\n      setting " +
+               std::to_string(setting) + "\n      bind \"Level\" " + bind + "\n    end\n";
+    };
+    Open(Knob("Level", {2, 2}) + free_control(0, {40, 10, 44, 14}, "0 0 0") +
+         free_control(1, {60, 10, 80, 25}, "0 0 0") + free_control(0, {90, 10, 94, 14}, "3 0 0"));
+    doc::Ctl_Slider* level = nullptr;
+    for (const auto& child : doc_->patch_container()->children())
+        if (auto* s = dynamic_cast<doc::Ctl_Slider*>(child.get())) level = s;
+    ASSERT_NE(level, nullptr);
+    constexpr Colour kRed = Rgb(200, 0, 0);
+    EXPECT_EQ(Pixel({41, 11}), kRed);
+    EXPECT_EQ(Pixel({91, 11}), kRed);
+    session_->press({70, 17}, 0);
+    EXPECT_FLOAT_EQ(level->GetNormalised(), 1.f);
+    EXPECT_EQ(Pixel({41, 11}), kKnob);
+    EXPECT_EQ(Pixel({91, 11}), kRed);
+    session_->release({70, 17}, 0);
+    EXPECT_FLOAT_EQ(level->GetNormalised(), 0.f);
+    EXPECT_EQ(Pixel({41, 11}), kRed);
+    // A drag on the free knob reaches the slider: 200 pixels sweep it.
+    session_->press({41, 11}, 0);
+    session_->move({41, -189}, 0);
+    session_->release({41, -189}, 0);
+    EXPECT_FLOAT_EQ(level->GetNormalised(), 1.f);
+    EXPECT_EQ(Pixel({41, 11}), kKnob);
 }
 
 }  // namespace
