@@ -11,39 +11,18 @@
 #include "editor/view/edit_box.h"
 #include "editor/view/text_label.h"
 #include "editor/visual/groups.h"
+#include "tests/editor/view/stub_parameter.h"
 
 namespace tl::editor {
 namespace {
 
-class Parameter final : public doc::generic_parameter {
-public:
+// Shown as "shows " and the value: the widgets show the display text.
+struct Parameter : testing::StubParameter {
     Parameter(int32_t type, std::string list, std::string value)
-        : type_(type), list_(std::move(list)), value_(std::move(value)) {}
-    doc::CDocOb* owner() const override { return nullptr; }
-    int32_t datatype() const override { return type_; }
-    std::string name() const override { return "P"; }
-    std::string ValueText() const override { return value_; }
-    void SetFromText(const std::string& text) override {
-        value_ = text;
-        NotifyWatchers(doc::kNotifyValueChanged, 0);
+        : StubParameter(type, std::move(list), std::move(value)) {
+        display_prefix = "shows ";
     }
-    std::string DisplayText() const override { return "shows " + value_; }
-    std::string EnumList() const override { return list_; }
-
-private:
-    int32_t type_;
-    std::string list_;
-    std::string value_;
 };
-
-template <typename T>
-bool Holds(CVisualOb* visual) {
-    if (dynamic_cast<T*>(visual) != nullptr) return true;
-    auto it = visual->create_child_iterator();
-    for (it->first(); !it->done(); it->next())
-        if (Holds<T>(it->current())) return true;
-    return false;
-}
 
 TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
     Parameter list(0, "Low=0,Middle=1,High=2", "1"), range(0, "range 0,9", "3"), midi(2, "", ""), flag(4, "", "1"),
@@ -52,13 +31,13 @@ TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
     EXPECT_NE(dynamic_cast<CMyCombobox*>(w.get()), nullptr);
     EXPECT_TRUE(w->flags() & kStretchWidth);
     w.reset(create_parameter_visual(range));
-    EXPECT_TRUE(dynamic_cast<CGroup*>(w.get()) && Holds<CMyEdit>(w.get()));
+    EXPECT_TRUE(dynamic_cast<CGroup*>(w.get()) && testing::Held<CMyEdit>(w.get()) != nullptr);
     EXPECT_EQ(create_parameter_visual(midi), nullptr);
     EXPECT_EQ(create_parameter_visual(beyond), nullptr);
     w.reset(create_parameter_visual(flag));
     EXPECT_NE(dynamic_cast<CMyBmpCtrl*>(w.get()), nullptr);
     w.reset(create_parameter_visual(hosted));
-    EXPECT_TRUE(Holds<CMyBmpCtrl>(w.get()) && Holds<CMyTextLabel>(w.get()));
+    EXPECT_TRUE(testing::Held<CMyBmpCtrl>(w.get()) != nullptr && testing::Held<CMyTextLabel>(w.get()) != nullptr);
     for (Parameter* p : {&text, &number}) {
         w.reset(create_parameter_visual(*p));
         auto* edit = dynamic_cast<CMyEdit*>(w.get());

@@ -17,35 +17,13 @@
 #include "editor/view/track_bar.h"
 #include "editor/view/widget_style.h"
 #include "editor/visual/groups.h"
+#include "tests/editor/view/stub_parameter.h"
 
 namespace tl::editor {
 namespace {
 
-class Parameter final : public doc::generic_parameter {
-public:
-    Parameter(int32_t type, std::string list, std::string value)
-        : type_(type), list_(std::move(list)), value_(std::move(value)) {}
-    doc::CDocOb* owner() const override { return nullptr; }
-    int32_t datatype() const override { return type_; }
-    std::string name() const override { return "P"; }
-    std::string ValueText() const override { return value_; }
-    void SetFromText(const std::string& text) override {
-        value_ = text;
-        NotifyWatchers(doc::kNotifyValueChanged, 0);
-    }
-    std::string EnumList() const override { return list_; }
-    bool Typeable() const override { return typeable; }
-    bool IsFileName() const override { return !extension.empty(); }
-    std::string FileExtension() const override { return extension; }
-
-    bool typeable = true;
-    std::string extension;
-
-private:
-    int32_t type_;
-    std::string list_;
-    std::string value_;
-};
+using Parameter = testing::StubParameter;
+using testing::Held;
 
 // Paints one widget alone at its own size.
 PixelSurface Paint(CPaintObject& widget, Point size) {
@@ -54,15 +32,6 @@ PixelSurface Paint(CPaintObject& widget, Point size) {
     Canvas canvas(surface.view(), nullptr);
     widget.draw_self(canvas);
     return surface;
-}
-
-template <typename T>
-T* Held(CVisualOb* visual) {
-    if (auto* t = dynamic_cast<T*>(visual)) return t;
-    auto it = visual->create_child_iterator();
-    for (it->first(); !it->done(); it->next())
-        if (T* t = Held<T>(it->current())) return t;
-    return nullptr;
 }
 
 TEST(PushButton, PressAndReleaseSetParameterAndPositionAndShowIt) {
