@@ -191,8 +191,19 @@ void CVisualOb::open() {
         registered_with_ = ob;
     }
     auto it = create_child_iterator();
-    for (it->first(); !it->done(); it->next())
-        if (!it->current()->is_open()) it->current()->open();
+    for (it->first(); !it->done();) {
+        CVisualOb* child = it->current();
+        if (!child->is_open()) {
+            child->open();
+            // Opening may take siblings away (a tab box takes the visuals it
+            // shows), which moves the others in the list: find the child again.
+            if (!it->find(child)) {
+                it->first();
+                continue;
+            }
+        }
+        it->next();
+    }
 }
 
 bool CVisualOb::hit_test(Point p) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "document/model/control.h"
 #include "document/model/patch_text.h"
@@ -131,6 +132,25 @@ TEST_F(LayoutTest, TabsShowTheirOwnObjectsAndTheHeaderRowSwitchesThem) {
     tabs->select(7);
     tabs->select(-1);
     EXPECT_EQ(tabs->selected(), 1);
+}
+
+// Opening a tab box takes the objects it lists off the panel root while the
+// root is opening its children: the ones after the box must still open.
+TEST_F(LayoutTest, ObjectsAfterATabBoxStillOpenAndShow) {
+    Open(Knob("Near", {20, 40}) + "    CTabBox \"A,B\"\n      type \"BI97\"\n      panel-rect " +
+         RectText({10, 10, 50, 70}) + "\n      page \"Near\" 0\n    end\n" + Knob("Beside", {80, 40}));
+    std::vector<CMyBmpCtrl*> knobs;
+    std::function<void(CVisualOb*)> collect = [&](CVisualOb* v) {
+        if (auto* k = dynamic_cast<CMyBmpCtrl*>(v)) knobs.push_back(k);
+        auto it = v->create_child_iterator();
+        for (it->first(); !it->done(); it->next()) collect(it->current());
+    };
+    collect(session_->view());
+    ASSERT_EQ(knobs.size(), 2u);
+    for (CMyBmpCtrl* knob : knobs) {
+        EXPECT_TRUE(knob->is_open());
+        EXPECT_EQ(Pixel(knob->to_window_coords({1, 1})), kKnob);
+    }
 }
 
 TEST_F(LayoutTest, APortalShowsItsTargetInsideItAndRefusesToShowItself) {
