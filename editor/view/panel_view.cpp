@@ -54,14 +54,19 @@ void CMyView::draw_self(Canvas& canvas) {
         fh = anim->frame_size.y;
     }
     if (fw <= 0 || fh <= 0) return;
+    // Only inside the panel: one shown in a portal is smaller than the
+    // canvas, and siblings of the portal painted earlier must stay visible.
+    canvas.push_clip(get_client_rect());
     // The background is copied as it is, without transparency.
     if (anim != nullptr && anim->mode_letter != 0) {
         draw_opaque(image, canvas, 0, 0, fw, fh, 0, 0);
-        return;
+    } else {
+        const Rect clip = canvas.clip_box();
+        for (int32_t y = FloorDiv(clip.top, fh) * fh; y < clip.bottom; y += fh)
+            for (int32_t x = FloorDiv(clip.left, fw) * fw; x < clip.right; x += fw)
+                draw_opaque(image, canvas, x, y, fw, fh, 0, 0);
     }
-    const Rect clip = canvas.clip_box();
-    for (int32_t y = FloorDiv(clip.top, fh) * fh; y < clip.bottom; y += fh)
-        for (int32_t x = FloorDiv(clip.left, fw) * fw; x < clip.right; x += fw) draw_opaque(image, canvas, x, y, fw, fh, 0, 0);
+    canvas.pop_clip();
 }
 
 CVisualOb* CMyView::VisualOf(const doc::CDocOb* object) const {

@@ -153,6 +153,17 @@ TEST_F(LayoutTest, ObjectsAfterATabBoxStillOpenAndShow) {
     }
 }
 
+// Siblings paint from the last to the first: a knob listed after a portal
+// is painted before it, and the panel inside the portal must not paint its
+// background over it.
+TEST_F(LayoutTest, APortalsPanelPaintsOnlyInsideThePortal) {
+    Open("    CContainer \"Inner\"\n      type \"BI3\"\n    end\n    CPortal \"Inner\"\n      type \"BI102\"\n"
+         "      panel-rect " + RectText({50, 20, 110, 70}) + "\n    end\n" + Knob("After", {10, 40}));
+    const Point knob = KnobPoint();
+    EXPECT_LT(knob.x, 50);
+    EXPECT_EQ(Pixel(knob), kKnob);
+}
+
 TEST_F(LayoutTest, APortalShowsItsTargetInsideItAndRefusesToShowItself) {
     platform::CapturingMessageSink messages;
     Open("    CContainer \"Inner\"\n      type \"BI3\"\n" + Knob("Deep", {2, 2}) +
