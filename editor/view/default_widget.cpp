@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/binding/param_msg_map.h"
 #include "editor/controls/bitmap_control.h"
 #include "editor/view/browse_button.h"
 #include "editor/view/combo_box.h"
@@ -53,9 +54,12 @@ CVisualOb* create_parameter_visual(doc::generic_parameter& parameter) {
             auto* knob = new CMyBmpCtrl("knob_sm", std::make_unique<control_mapper_bmc_param>(&parameter));
             knob->set_tab_index(1);
             group->add_item(knob, 0, 0);
-            auto* label = new CMyTextLabel("", "control_label", CMyTextLabel::kTransparent);
-            label->set_parameter(&parameter);
-            group->add_item(label, 0, 1);
+            // The read-out shows the display text through a proxy, which the
+            // group owns like its other items (it takes no room).
+            auto* proxy = new ParamMsgMap(parameter);
+            group->add_item(create_parameter_visual(*proxy), 0, 1);
+            proxy->set_flags(kOwnedByParent);
+            group->add_item(proxy, 0, 2);
             widget = group;
             break;
         }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "document/model/generic_parameter.h"
+#include "editor/binding/param_msg_map.h"
 #include "editor/controls/bitmap_control.h"
 #include "editor/view/combo_box.h"
 #include "editor/view/default_widget.h"
@@ -47,16 +48,24 @@ TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
     }
 }
 
+// The read-out follows the display text through the group's proxy, which
+// takes no room; a parameter that goes before its widget leaves the
+// read-out at its last text, and the widget can still be destroyed.
 TEST(DefaultWidget, AHostedParametersLabelFollowsItsDisplayText) {
-    Parameter hosted(7, "", "0.5");
-    std::unique_ptr<CVisualOb> w(create_parameter_visual(hosted));
-    hosted.SetFromText("0.75");
-    CMyTextLabel* label = nullptr;
-    auto it = w->create_child_iterator();
-    for (it->first(); !it->done(); it->next())
-        if (auto* l = dynamic_cast<CMyTextLabel*>(it->current())) label = l;
+    auto hosted = std::make_unique<Parameter>(7, "", "0.5");
+    std::unique_ptr<CVisualOb> w(create_parameter_visual(*hosted));
+    hosted->SetFromText("0.75");
+    CMyTextLabel* label = testing::Held<CMyTextLabel>(w.get());
+    ParamMsgMap* proxy = testing::Held<ParamMsgMap>(w.get());
     ASSERT_NE(label, nullptr);
+    ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(label->text(), "shows 0.75");
+    EXPECT_EQ(proxy->get_min_size(), (Point{0, 0}));
+    EXPECT_FALSE(proxy->Typeable());
+    hosted.reset();
+    EXPECT_EQ(proxy->ValueText(), "");
+    EXPECT_EQ(label->text(), "shows 0.75");
+    w.reset();
 }
 
 TEST(ComboBox, ChoosingAnEntrySetsItsValueAndAChangeSelectsIt) {
