@@ -18,12 +18,11 @@
 namespace tl::test {
 namespace {
 
-constexpr double kRate = 44100.0;
 constexpr double kBeat = 0.5;  // seconds, at the sequencers' 120 beats per minute
 constexpr double kBar = 4 * kBeat;
 constexpr const char* kBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-size_t Frame(double seconds) { return size_t(std::llround(seconds * kRate)); }
+size_t Frame(double seconds) { return size_t(std::llround(seconds * kShellSampleRate)); }
 
 float Peak(const std::vector<float>& x, double from = 0.0, double to = 1e9) {
     float peak = 0.0f;
@@ -53,7 +52,8 @@ protected:
         EXPECT_TRUE(host::ReadMidiFile(Examples() / "demo.mid", &timed, &error)) << error;
         for (const auto& t : timed)
             if (t.seconds < seconds)
-                options.events.push_back({int64_t(std::llround(t.seconds * kRate)), {t.data[0], t.data[1], t.data[2]}});
+                options.events.push_back(
+                    {int64_t(std::llround(t.seconds * kShellSampleRate)), {t.data[0], t.data[1], t.data[2]}});
         return options;
     }
 

@@ -11,7 +11,6 @@
 namespace tl::test {
 namespace {
 
-constexpr double kRate = 44100.0;
 
 // A slider from 0 to 10 V whose output goes to the host (1.0 = 10 V).
 doc::CControl* AddSlider(PatchMaker& p, const char* title, double volts, bool to_host) {
@@ -109,7 +108,7 @@ TEST_F(ShellTest, AutomationTakesEffectAtTheStartOfTheBlockThatHoldsItsFrame) {
         host::RenderResult result = Render(*plugin, options, "param-automated-" + std::to_string(block));
         const std::vector<float>& out = result.audio.channels.at(0);
         const int64_t start = 1000 / block * block;
-        const int64_t ramp = int64_t(kRate) / 32;
+        const int64_t ramp = int64_t(kShellSampleRate) / 32;
         EXPECT_NEAR(out[size_t(start - 1)], 0.1f, 1e-6) << block;
         EXPECT_GT(out[size_t(start + 1)], 0.1f) << block;
         EXPECT_LT(out[size_t(start + ramp / 2)], 0.5f) << block;

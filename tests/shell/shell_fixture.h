@@ -18,6 +18,9 @@
 
 namespace tl::test {
 
+// The rate the suites render at (the render options' default).
+inline constexpr double kShellSampleRate = 44100.0;
+
 class ShellTest : public ::testing::Test {
 protected:
     static std::filesystem::path Library() { return std::filesystem::path(TL_PLUGIN_LIBRARY); }

@@ -18,15 +18,15 @@ namespace tl::editor {
 namespace {
 
 // Shown as "shows " and the value: the widgets show the display text.
-struct Parameter : testing::StubParameter {
-    Parameter(int32_t type, std::string list, std::string value)
+struct ShownParameter : testing::StubParameter {
+    ShownParameter(int32_t type, std::string list, std::string value)
         : StubParameter(type, std::move(list), std::move(value)) {
         display_prefix = "shows ";
     }
 };
 
 TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
-    Parameter list(0, "Low=0,Middle=1,High=2", "1"), range(0, "range 0,9", "3"), midi(2, "", ""), flag(4, "", "1"),
+    ShownParameter list(0, "Low=0,Middle=1,High=2", "1"), range(0, "range 0,9", "3"), midi(2, "", ""), flag(4, "", "1"),
         hosted(7, "", "0.5"), text(1, "", "abc"), number(6, "", "2"), beyond(8, "", "");
     std::unique_ptr<CVisualOb> w(create_parameter_visual(list));
     EXPECT_NE(dynamic_cast<CMyCombobox*>(w.get()), nullptr);
@@ -39,7 +39,7 @@ TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
     EXPECT_NE(dynamic_cast<CMyBmpCtrl*>(w.get()), nullptr);
     w.reset(create_parameter_visual(hosted));
     EXPECT_TRUE(testing::Held<CMyBmpCtrl>(w.get()) != nullptr && testing::Held<CMyTextLabel>(w.get()) != nullptr);
-    for (Parameter* p : {&text, &number}) {
+    for (ShownParameter* p : {&text, &number}) {
         w.reset(create_parameter_visual(*p));
         auto* edit = dynamic_cast<CMyEdit*>(w.get());
         ASSERT_NE(edit, nullptr);
@@ -52,7 +52,7 @@ TEST(DefaultWidget, EachDatatypeGetsItsWidget) {
 // takes no room; a parameter that goes before its widget leaves the
 // read-out at its last text, and the widget can still be destroyed.
 TEST(DefaultWidget, AHostedParametersLabelFollowsItsDisplayText) {
-    auto hosted = std::make_unique<Parameter>(7, "", "0.5");
+    auto hosted = std::make_unique<ShownParameter>(7, "", "0.5");
     std::unique_ptr<CVisualOb> w(create_parameter_visual(*hosted));
     hosted->SetFromText("0.75");
     CMyTextLabel* label = testing::Held<CMyTextLabel>(w.get());
@@ -69,7 +69,7 @@ TEST(DefaultWidget, AHostedParametersLabelFollowsItsDisplayText) {
 }
 
 TEST(ComboBox, ChoosingAnEntrySetsItsValueAndAChangeSelectsIt) {
-    Parameter p(0, "Off=0, Slow=5, Fast=9", "5");
+    ShownParameter p(0, "Off=0, Slow=5, Fast=9", "5");
     CMyCombobox combo(&p, 4);
     ASSERT_EQ(combo.items().size(), 3u);
     EXPECT_EQ(combo.selection(), 1);
