@@ -24,15 +24,20 @@ constexpr const char* kBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 size_t Frame(double seconds) { return size_t(std::llround(seconds * kShellSampleRate)); }
 
-float Peak(const std::vector<float>& x, double from = 0.0, double to = 1e9) {
+// The frame `to` seconds in, within x; its end when `to` is negative (a
+// default of "far beyond the end" would overflow a 32-bit size).
+size_t EndFrame(const std::vector<float>& x, double to) { return to < 0.0 ? x.size() : std::min(x.size(), Frame(to)); }
+
+float Peak(const std::vector<float>& x, double from = 0.0, double to = -1.0) {
+    const size_t end = EndFrame(x, to);
     float peak = 0.0f;
-    for (size_t i = Frame(from); i < std::min(x.size(), Frame(to)); ++i) peak = std::max(peak, std::fabs(x[i]));
+    for (size_t i = Frame(from); i < end; ++i) peak = std::max(peak, std::fabs(x[i]));
     return peak;
 }
 
-double Rms(const std::vector<float>& x, double from = 0.0, double to = 1e9) {
+double Rms(const std::vector<float>& x, double from = 0.0, double to = -1.0) {
     double sum = 0.0;
-    const size_t begin = Frame(from), end = std::min(x.size(), Frame(to));
+    const size_t begin = Frame(from), end = EndFrame(x, to);
     for (size_t i = begin; i < end; ++i) sum += double(x[i]) * x[i];
     return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
