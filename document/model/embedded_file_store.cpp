@@ -19,11 +19,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::unique_ptr<imbedded_file>> files,
-                                                             const std::filesystem::path& folder,
-                                                             std::filesystem::file_time_type reference_time) {
+std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::unique_ptr<imbedded_file>> files) {
     std::vector<std::filesystem::path> libraries;
     std::lock_guard hold(lock_);
+    const std::filesystem::path& folder = library_folder_;
     if (files.empty() || !files_.empty()) return libraries;
     for (auto& f : files) files_.push_back(std::move(f));
     bool folder_made = false;
@@ -42,7 +41,7 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
             std::filesystem::create_directories(folder, ec);
             folder_made = true;
         }
-        ExtractResult result = Extract(**it, folder, reference_time);
+        ExtractResult result = Extract(**it, folder, reference_time_);
         if (!result.problem.empty())
             platform::Messages().Show("Embedded file: " + result.problem,
                                       result.path.empty() ? platform::MessageIcon::Exclamation
@@ -51,17 +50,6 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
         it = files_.erase(it);
     }
     return libraries;
-}
-
-std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::unique_ptr<imbedded_file>> files) {
-    std::filesystem::path folder;
-    std::filesystem::file_time_type reference_time;
-    {
-        std::lock_guard hold(lock_);
-        folder = library_folder_;
-        reference_time = reference_time_;
-    }
-    return Accept(std::move(files), folder, reference_time);
 }
 
 void EmbeddedFileStore::SetLibraryFolder(const std::filesystem::path& folder,

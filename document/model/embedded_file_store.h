@@ -23,15 +23,11 @@ class EmbeddedFileStore final : public EmbeddedFiles {
 public:
     // Takes a document's embedded files. When the store already holds files
     // from an earlier document, the new ones are dropped. Otherwise files of
-    // extension "dll" or "tlp" are extracted into `folder` (created if
-    // needed; an existing file is rewritten only when it is older than
-    // `reference_time` and different) and leave the store; the rest stay.
+    // extension "dll" or "tlp" are extracted into the library folder (created
+    // if needed; an existing file is rewritten only when it is older than the
+    // reference time and different) and leave the store; the rest stay.
+    // Without a library folder, libraries are dropped unwritten.
     // Returns the paths of the libraries written or found, for registration.
-    std::vector<std::filesystem::path> Accept(std::vector<std::unique_ptr<imbedded_file>> files,
-                                              const std::filesystem::path& folder,
-                                              std::filesystem::file_time_type reference_time);
-    // The same, into the folder and against the time set below; without a
-    // folder, libraries are dropped unwritten.
     std::vector<std::filesystem::path> Accept(std::vector<std::unique_ptr<imbedded_file>> files);
     // Where libraries go: the registry's folder for "dll" files, and the
     // plug-in library's own last-write time.

@@ -89,11 +89,12 @@ TEST(EmbeddedFiles, StoreExtractsLibrariesKeepsTheRestAndIgnoresLaterDocuments) 
     TempFolder folder;
     platform::CapturingMessageSink messages;
     EmbeddedFileStore store;
+    store.SetLibraryFolder(folder.path / "Bass", fs::file_time_type::clock::now());
     std::vector<std::unique_ptr<imbedded_file>> files;
     files.push_back(File("C:\\x\\Gain.TLP", {7}));
     files.push_back(File("C:\\x\\kick.wav", {'R', 'I', 'F', 'F'}));
     files.push_back(File("C:\\x\\helper.dll", {8}));
-    auto libraries = store.Accept(std::move(files), folder.path / "Bass", fs::file_time_type::clock::now());
+    auto libraries = store.Accept(std::move(files));
     ASSERT_EQ(libraries.size(), 2u);
     EXPECT_EQ(libraries[0], folder.path / "Bass" / "Gain.TLP");
     EXPECT_EQ(store.size(), 1u);
@@ -102,7 +103,7 @@ TEST(EmbeddedFiles, StoreExtractsLibrariesKeepsTheRestAndIgnoresLaterDocuments) 
     // A later document's files are dropped while earlier ones remain.
     std::vector<std::unique_ptr<imbedded_file>> later;
     later.push_back(File("other.tlp", {1}));
-    EXPECT_TRUE(store.Accept(std::move(later), folder.path / "Bass", fs::file_time_type::clock::now()).empty());
+    EXPECT_TRUE(store.Accept(std::move(later)).empty());
     EXPECT_FALSE(fs::exists(folder.path / "Bass" / "other.tlp"));
     EXPECT_EQ(store.size(), 1u);
 }

@@ -20,6 +20,7 @@
 #include "registry/module_registry.h"
 #include "shell/module_library.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/editor/view/stub_parameter.h"
 
 namespace tl::editor {
 namespace {
@@ -76,17 +77,9 @@ protected:
         session_ = std::make_unique<PanelSession>(*doc_);
         ASSERT_TRUE(session_->valid());
     }
-    template <class T>
-    static T* Find(CVisualOb* v) {
-        if (auto* t = dynamic_cast<T*>(v)) return t;
-        auto it = v->create_child_iterator();
-        for (it->first(); !it->done(); it->next())
-            if (T* t = Find<T>(it->current())) return t;
-        return nullptr;
-    }
     // The window point of the first knob shown, one pixel in.
     Point KnobPoint() {
-        CMyBmpCtrl* knob = Find<CMyBmpCtrl>(session_->view());
+        CMyBmpCtrl* knob = testing::Held<CMyBmpCtrl>(session_->view());
         EXPECT_NE(knob, nullptr);
         if (knob == nullptr) return {};
         const Point o = knob->to_window_coords({1, 1});
@@ -106,7 +99,7 @@ TEST_F(LayoutTest, TabsShowTheirOwnObjectsAndTheHeaderRowSwitchesThem) {
     // "Far" is listed on tab 5 of two: it shows on the last tab.
     Open(Knob("Near", {20, 40}) + Knob("Far", {60, 40}) + "    CTabBox \"A,B\"\n      type \"BI97\"\n      panel-rect " +
          RectText({10, 10, 110, 70}) + "\n      page \"Near\" 0\n      page \"Far\" 5\n    end\n");
-    CTabBoxWnd* tabs = Find<CTabBoxWnd>(session_->view());
+    CTabBoxWnd* tabs = testing::Held<CTabBoxWnd>(session_->view());
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->tabs().size(), 2u);
     EXPECT_EQ(tabs->selected(), 0);
@@ -176,7 +169,7 @@ TEST_F(LayoutTest, APortalShowsItsTargetInsideItAndRefusesToShowItself) {
     // Its frame stored at 2,2 of the target's panel, the knob centred in it.
     EXPECT_GE(knob.x, 50 + 4 + 2 + 1);
     EXPECT_LT(knob.x, 110);
-    EXPECT_EQ(knob.y, 20 + 4 + 2 + 1 + Find<CMyBmpCtrl>(session_->view())->get_rect().top);
+    EXPECT_EQ(knob.y, 20 + 4 + 2 + 1 + testing::Held<CMyBmpCtrl>(session_->view())->get_rect().top);
     // The portal to the patch itself, and the one inside "Inner" back to
     // the patch that holds it, stay empty with a message each.
     const auto shown = messages.Taken();
@@ -193,7 +186,7 @@ TEST_F(LayoutTest, PortalsThatShowEachOtherStopAtTheFirstRepeat) {
     Open("    CContainer \"A\"\n      type \"BI3\"\n" + portal("B", {0, 0, 40, 40}) + "    end\n" +
          "    CContainer \"B\"\n      type \"BI3\"\n" + portal("A", {0, 0, 40, 40}) + "    end\n" +
          "    CPortal \"A\"\n      type \"BI102\"\n      panel-rect 0 0 100 80\n    end\n");
-    CPortalWnd* outer = Find<CPortalWnd>(session_->view());
+    CPortalWnd* outer = testing::Held<CPortalWnd>(session_->view());
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->target()->title(), "A");
     EXPECT_EQ(messages.Taken().size(), 1u);
