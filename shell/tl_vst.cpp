@@ -15,6 +15,7 @@
 #include "editor/view/panel_session.h"
 #include "editor/view/panel_view.h"
 #include "shell/host_message_sink.h"
+#include "shell/tl_vst_editor.h"
 
 namespace tl::shell {
 
@@ -92,6 +93,9 @@ TlVst::TlVst(vst2::HostCallback host, const std::filesystem::path& library_path,
     isSynth((document.header.plugin_flags & 1) != 0);
     needIdle();
     setUniqueID(UniqueIdFrom(document.header.unique_id));
+    const PointPair panel = document.header.panel_size;
+    if (panel.x > 0 && panel.y > 0 && panel.x <= INT16_MAX && panel.y <= INT16_MAX)
+        setEditor(new TlVstEditor(this, {panel.x, panel.y}));
 }
 
 TlVst::~TlVst() {
@@ -306,16 +310,18 @@ intptr_t TlVst::vendorSpecific(int32_t index, intptr_t, void*, float) {
 
 int32_t TlVst::fxIdle() {
     // Without an open editor window nobody else drains the queues.
-    if (!getEditor() || !getEditor()->isOpen()) {
-        std::vector<std::string> texts;
-        {
-            auto lock = parameters_.LockDocument();
-            parameters_.TakeEngineChanges();
-            texts = app_.IdleWork();
-        }
-        CTonelatheAppBase::ShowMessages(texts);
-    }
+    if (!getEditor() || !getEditor()->isOpen()) IdleWork();
     return 1;
+}
+
+void TlVst::IdleWork() {
+    std::vector<std::string> texts;
+    {
+        auto lock = parameters_.LockDocument();
+        parameters_.TakeEngineChanges();
+        texts = app_.IdleWork();
+    }
+    CTonelatheAppBase::ShowMessages(texts);
 }
 
 // --- Host parameters -----------------------------------------------------------
@@ -441,18 +447,14 @@ int32_t TlVst::PanelInput(const vst2::TonelathePanelInput* input) {
     auto lock = parameters_.LockDocument();
     editor::PanelSession* panel = HeadlessPanel();
     if (panel == nullptr) return 0;
-    const editor::Point p{input->x, input->y};
-    switch (input->kind) {
-        case vst2::kPanelPress: panel->press(p, input->flags); break;
-        case vst2::kPanelMove: panel->move(p, input->flags); break;
-        case vst2::kPanelRelease: panel->release(p, input->flags); break;
-        case vst2::kPanelKeyDown: panel->key_down(input->key, input->flags); break;
-        case vst2::kPanelKeyUp: panel->key_up(input->key, input->flags); break;
-        case vst2::kPanelChar: panel->character(input->key, input->flags); break;
-        default: return 0;
-    }
-    return 1;
+    if (input->kind < vst2::kPanelPress || input->kind > vst2::kPanelChar) return 0;
+    return panel->input({editor::PanelEvent::Kind(input->kind), {input->x, input->y}, input->key, input->flags}) ? 1
+                                                                                                              : 0;
 }
+
+// The panel-input call numbers its kinds as the panel does.
+static_assert(int{vst2::kPanelPress} == int{editor::PanelEvent::kPress} &&
+              int{vst2::kPanelChar} == int{editor::PanelEvent::kChar});
 
 // The engine's transport flags are the host record's bits, so they pass
 // unchanged both ways.

@@ -97,6 +97,12 @@ public:
     const Transport* HostTransport(int32_t flags);
 
     CTonelatheAppVST& application() { return app_; }
+    // UI thread: the document's lock, which the editor takes around its
+    // panel as host threads take it around parameters.
+    HostParameterTable::DocumentLock LockDocument() { return parameters_.LockDocument(); }
+    // UI thread: what the engine queued for the panel and the messages it
+    // posted (the editor's idle, or the effect's while no editor is open).
+    void IdleWork();
     bool resumed() const { return resumed_.load(); }
 
 protected:

@@ -25,7 +25,7 @@ bool PanelSession::InTree(const CVisualOb* visual) const {
 
 CVisualOb* PanelSession::Target(Point p, Point* local) const {
     if (!view_) return nullptr;
-    CVisualOb* captured = CVisualOb::capturing();
+    CVisualOb* captured = view_->capturing();
     if (captured != nullptr && InTree(captured)) {
         const Point origin = captured->to_window_coords({0, 0});
         *local = {p.x - origin.x, p.y - origin.y};
@@ -38,7 +38,7 @@ void PanelSession::press(Point p, uint32_t flags) {
     Point local;
     CVisualOb* target = Target(p, &local);
     if (target == nullptr) return;
-    CVisualOb* focused = CVisualOb::focused();
+    CVisualOb* focused = view_->focused();
     if (focused != nullptr && focused != target && InTree(focused)) view_->set_focus();
     target->on_mouse_down(flags, local);
 }
@@ -54,19 +54,33 @@ void PanelSession::release(Point p, uint32_t flags) {
 }
 
 void PanelSession::key_down(int32_t key, uint32_t flags) {
-    CVisualOb* focused = CVisualOb::focused();
+    CVisualOb* focused = view_->focused();
     if (focused != nullptr && InTree(focused)) focused->on_key_down(key, 1, flags);
 }
 
 void PanelSession::key_up(int32_t key, uint32_t flags) {
-    CVisualOb* focused = CVisualOb::focused();
+    CVisualOb* focused = view_->focused();
     if (focused != nullptr && InTree(focused)) focused->on_key_up(key, 1, flags);
 }
 
 void PanelSession::character(int32_t key, uint32_t flags) {
-    CVisualOb* focused = CVisualOb::focused();
+    CVisualOb* focused = view_->focused();
     if (focused != nullptr && InTree(focused)) focused->on_char(key, 1, flags);
 }
+
+bool PanelSession::input(const PanelEvent& event) {
+    switch (event.kind) {
+        case PanelEvent::kPress: press(event.p, event.flags); return true;
+        case PanelEvent::kMove: move(event.p, event.flags); return true;
+        case PanelEvent::kRelease: release(event.p, event.flags); return true;
+        case PanelEvent::kKeyDown: key_down(event.key, event.flags); return true;
+        case PanelEvent::kKeyUp: key_up(event.key, event.flags); return true;
+        case PanelEvent::kChar: character(event.key, event.flags); return true;
+    }
+    return false;
+}
+
+bool PanelSession::needs_paint() const { return view_ && !IsEmpty(view_->dirty()); }
 
 bool PanelSession::paint(const SurfaceView& surface) {
     if (!view_ || surface.pixels == nullptr || surface.width < size_.x || surface.height < size_.y) return false;

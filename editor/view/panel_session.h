@@ -14,6 +14,16 @@
 
 namespace tl::editor {
 
+// One piece of input as a window hands it over (kinds as the plug-in's
+// panel-input call numbers them).
+struct PanelEvent {
+    enum Kind : int32_t { kPress = 1, kMove, kRelease, kKeyDown, kKeyUp, kChar };
+    Kind kind;
+    Point p{};         // window coordinates, for the mouse
+    int32_t key = 0;   // a Windows virtual key code, or the typed character
+    uint32_t flags = 0;  // MouseFlags for the mouse, KeyFlags for keys
+};
+
 class PanelSession {
 public:
     // Opens the patch container's panel; valid() is false when the document
@@ -37,6 +47,11 @@ public:
     void key_down(int32_t key, uint32_t flags);
     void key_up(int32_t key, uint32_t flags);
     void character(int32_t key, uint32_t flags);
+    // Any of the above; false for an unknown kind.
+    bool input(const PanelEvent& event);
+
+    // Whether anything was invalidated since the last paint.
+    bool needs_paint() const;
 
     // The whole panel into a surface of at least its size.
     bool paint(const SurfaceView& surface);

@@ -79,12 +79,16 @@ public:
 
     CVisualOb* child() const { return child_; }
 
+protected:
+    InputState* own_input_state() override { return &input_; }
+
 private:
     // The panel root of the container with the visuals of its objects.
     CVisualOb* create_visuals();
 
     doc::CContainer* container_;
     CVisualOb* child_ = nullptr;
+    InputState input_;
 };
 
 // Draws the patch's panel at its stored size into a surface of at least

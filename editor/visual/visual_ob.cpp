@@ -9,10 +9,17 @@ namespace tl::editor {
 
 namespace {
 
-// Single references of the user-interface thread.
-CVisualOb* g_focused = nullptr;
-CVisualOb* g_capturing = nullptr;
-CVisualOb* g_keyboard_receiver = nullptr;
+// Every input state alive (user-interface thread only), so that a visual
+// that goes away, linked or not, is cleared from each.
+std::vector<InputState*>& LiveInputStates() {
+    static std::vector<InputState*> states;
+    return states;
+}
+
+InputState& SharedInputState() {
+    static InputState state;
+    return state;
+}
 
 }  // namespace
 
@@ -69,9 +76,17 @@ CVisualOb::~CVisualOb() {
         if (it->find(this)) it->remove_current();
     }
     if (registered_with_ != nullptr) registered_with_->notifier().remove(this);
-    if (g_focused == this) g_focused = nullptr;
-    if (g_capturing == this) g_capturing = nullptr;
-    if (g_keyboard_receiver == this) g_keyboard_receiver = nullptr;
+    for (InputState* state : LiveInputStates()) {
+        if (state->focused == this) state->focused = nullptr;
+        if (state->capturing == this) state->capturing = nullptr;
+        if (state->keyboard_receiver == this) state->keyboard_receiver = nullptr;
+    }
+}
+
+InputState& CVisualOb::input_state() {
+    for (CVisualOb* v = this; v != nullptr; v = v->parent_)
+        if (InputState* state = v->own_input_state()) return *state;
+    return SharedInputState();
 }
 
 void CVisualOb::DestroyChildren(std::vector<CVisualOb*>& children) {
@@ -116,15 +131,18 @@ std::string CVisualOb::get_tooltip_text() const {
 std::unique_ptr<GenericIterator> CVisualOb::create_child_iterator() { return std::make_unique<it_visual_ob_list_empty>(); }
 
 void CVisualOb::on_key_down(int32_t key, int32_t repeat, uint32_t flags) {
-    if (g_keyboard_receiver != nullptr && g_keyboard_receiver != this) g_keyboard_receiver->on_key_down(key, repeat, flags);
+    CVisualOb* receiver = keyboard_receiver();
+    if (receiver != nullptr && receiver != this) receiver->on_key_down(key, repeat, flags);
 }
 
 void CVisualOb::on_key_up(int32_t key, int32_t repeat, uint32_t flags) {
-    if (g_keyboard_receiver != nullptr && g_keyboard_receiver != this) g_keyboard_receiver->on_key_up(key, repeat, flags);
+    CVisualOb* receiver = keyboard_receiver();
+    if (receiver != nullptr && receiver != this) receiver->on_key_up(key, repeat, flags);
 }
 
 void CVisualOb::on_kill_focus() {
-    if (g_focused == this) g_focused = nullptr;
+    InputState& state = input_state();
+    if (state.focused == this) state.focused = nullptr;
 }
 
 Point CVisualOb::to_window_coords(Point p) const {
@@ -134,11 +152,12 @@ Point CVisualOb::to_window_coords(Point p) const {
 
 void CVisualOb::capture_mouse() {
     if (parent_ != nullptr) parent_->capture_mouse();
-    g_capturing = this;
+    input_state().capturing = this;
 }
 
 void CVisualOb::release_mouse() {
-    if (g_capturing == this) g_capturing = nullptr;
+    InputState& state = input_state();
+    if (state.capturing == this) state.capturing = nullptr;
 }
 
 void CVisualOb::on_mouse_up(uint32_t, Point) { release_mouse(); }
@@ -153,9 +172,10 @@ void CVisualOb::raise_to_top() {
 }
 
 void CVisualOb::set_focus() {
-    if (g_focused == this) return;
-    if (g_focused != nullptr) g_focused->on_kill_focus();
-    g_focused = this;
+    InputState& state = input_state();
+    if (state.focused == this) return;
+    if (state.focused != nullptr) state.focused->on_kill_focus();
+    state.focused = this;
 }
 
 void CVisualOb::move_by(int32_t dx, int32_t dy) {
@@ -306,10 +326,9 @@ void CVisualOb::move_focus(bool forward) {
     }
 }
 
-CVisualOb* CVisualOb::focused() { return g_focused; }
-CVisualOb* CVisualOb::capturing() { return g_capturing; }
-CVisualOb* CVisualOb::keyboard_receiver() { return g_keyboard_receiver; }
-void CVisualOb::set_keyboard_receiver(CVisualOb* receiver) { g_keyboard_receiver = receiver; }
+InputState::InputState() { LiveInputStates().push_back(this); }
+
+InputState::~InputState() { std::erase(LiveInputStates(), this); }
 
 // --- CWndOb --------------------------------------------------------------------
 

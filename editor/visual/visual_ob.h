@@ -154,6 +154,23 @@ public:
     void previous() override {}
 };
 
+class CVisualOb;
+
+// Who holds the keyboard focus, the mouse and the keyboard-receiver role.
+// One set per window tree: panels of several instances share the host's
+// user-interface thread and must not take these from each other. A visual
+// that goes away is cleared from every set.
+struct InputState {
+    InputState();
+    ~InputState();
+    InputState(const InputState&) = delete;
+    InputState& operator=(const InputState&) = delete;
+
+    CVisualOb* focused = nullptr;
+    CVisualOb* capturing = nullptr;
+    CVisualOb* keyboard_receiver = nullptr;
+};
+
 class CVisualOb : public doc::ObjectWatcher {
 public:
     CVisualOb();
@@ -234,12 +251,17 @@ public:
     // and wrapping at the last level searched.
     void move_focus(bool forward);
 
-    static CVisualOb* focused();
-    static CVisualOb* capturing();
-    static CVisualOb* keyboard_receiver();
-    static void set_keyboard_receiver(CVisualOb* receiver);
+    // The input state of this visual's tree: its root's, or one shared by
+    // the trees whose root keeps none (headless panels without a view).
+    InputState& input_state();
+    CVisualOb* focused() { return input_state().focused; }
+    CVisualOb* capturing() { return input_state().capturing; }
+    CVisualOb* keyboard_receiver() { return input_state().keyboard_receiver; }
+    void set_keyboard_receiver(CVisualOb* receiver) { input_state().keyboard_receiver = receiver; }
 
 protected:
+    // Roots that keep their tree's input state answer it.
+    virtual InputState* own_input_state() { return nullptr; }
     // Deletes owned children and detaches the others; for destructors of
     // visuals that hold children.
     static void DestroyChildren(std::vector<CVisualOb*>& children);
@@ -278,6 +300,7 @@ public:
     // from last to first, each that the clip shows, at its own origin.
     void paint_window(Canvas& canvas);
     // The part of the window invalidated since the last take (empty: none).
+    Rect dirty() const { return dirty_; }
     Rect take_dirty() {
         const Rect r = dirty_;
         dirty_ = {};

@@ -76,6 +76,7 @@ int RunExports(const Args& args);
 int RunInfo(const Args& args);
 int RunModules(const Args& args);
 int RunPanel(const Args& args);
+int RunEditor(const Args& args);
 int RunProgram(const Args& args);
 int RunRender(const Args& args);
 

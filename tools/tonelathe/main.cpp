@@ -4,6 +4,7 @@
 
 #include "platform/messages.h"
 #include "tools/tonelathe/command.h"
+#include "tools/tonelathe/panel_script.h"
 
 namespace tl::cli {
 
@@ -54,15 +55,18 @@ const std::vector<Command> kCommands = {
     {"panel", "the plug-in's panel, drawn by the plug-in itself, as a PNG",
      "panel PATCH -o PANEL.png [--plugin LIB] [--events-out FILE.jsonl] [--save-state FILE] [input...]\n"
      "  input, applied in the order given before the picture is taken:\n"
-     "  --click X,Y             press and release the mouse at X,Y\n"
-     "  --drag X,Y,DX,DY        press at X,Y, move by DX,DY in ten steps, release\n"
-     "  --fine                  the drag before it holds Control (fine mode)\n"
-     "  --key NAME              up, down, left, right, space, tab or enter, to the control last clicked\n"
-     "  --type TEXT             characters, to the control last clicked\n"
-     "  --program N             the host selects program N\n"
+     TL_PANEL_SCRIPT_USAGE
      "  --events-out FILE.jsonl the automation the input caused, one JSON object a line\n"
      "  --save-state FILE       the plug-in's state (a bank chunk) after the input",
      RunPanel},
+    {"editor", "the plug-in's editor in a window, as a host opens it, as a PNG of the screen",
+     "editor PATCH --shot SHOT.png [--plugin LIB] [--idle-ms N] [--events-out FILE.jsonl] [input...]\n"
+     "  needs a display: an X server (DISPLAY) on Linux\n"
+     "  --idle-ms N             how long the host's idle loop runs before the picture (200)\n"
+     "  input, sent to the editor's window as window events, in the order given:\n"
+     TL_PANEL_SCRIPT_USAGE
+     "  --events-out FILE.jsonl the automation the host received, one JSON object a line",
+     RunEditor},
     {"build", "a patch document from its text form", "build TEXT -o DOCUMENT", RunBuild},
     {"dump", "a patch as readable text (of a document, a text or a plug-in library)", "dump PATCH", RunDump},
     {"exports", "entry points and the instance a host would get", "exports LIB", RunExports},

@@ -195,8 +195,30 @@ TEST_F(ControlsTest, DragsSweepTheRangeInTwoHundredPixelsOrAThousandWithControl)
         Drag(Centre(), c.dx, c.dy, c.fine ? uint32_t{kMouseControl} : 0u);
         EXPECT_NEAR(slider.double_value(0), c.end, 1e-4)
             << "appearance " << c.appearance << " from " << c.start << " by " << c.dx << "," << c.dy;
-        EXPECT_EQ(CVisualOb::capturing(), nullptr);
+        EXPECT_EQ(session_->view()->capturing(), nullptr);
     }
+}
+
+// Panels of several instances share one user-interface thread: a click in
+// one takes neither the mouse nor the focus from a drag in another.
+TEST_F(ControlsTest, TwoPanelsKeepTheirOwnCaptureAndFocus) {
+    doc::Ctl_Slider& slider = Open(3);
+    PanelSession other(*doc_);
+    ASSERT_TRUE(other.valid());
+    session_->press(Centre(), 0);
+    session_->move({Centre().x, Centre().y - 50}, 0);
+    EXPECT_EQ(session_->view()->capturing(), control_);
+    EXPECT_EQ(other.view()->capturing(), nullptr);
+    other.press(Centre(), 0);
+    other.release(Centre(), 0);
+    EXPECT_EQ(session_->view()->capturing(), control_);
+    EXPECT_EQ(session_->view()->focused(), control_);
+    EXPECT_NE(other.view()->focused(), nullptr);
+    EXPECT_NE(other.view()->focused(), control_);
+    session_->move({Centre().x, Centre().y - 100}, 0);
+    session_->release({Centre().x, Centre().y - 100}, 0);
+    EXPECT_EQ(session_->view()->capturing(), nullptr);
+    EXPECT_NEAR(slider.double_value(0), 5, 1e-4);  // 100 of the 200 pixels that sweep 0..10
 }
 
 TEST_F(ControlsTest, SlidersPlaceTheirHandleByValue) {

@@ -353,7 +353,7 @@ TEST(FocusTest, TabMovesBySiblingIndexClimbsAndWraps) {
     for (const Case& k : cases) {
         k.from->set_focus();
         k.from->on_char(k.key, 1, k.flags);
-        EXPECT_EQ(CVisualOb::focused(), k.to) << "from tab " << k.from->tab_index() << " key " << k.key;
+        EXPECT_EQ(root.focused(), k.to) << "from tab " << k.from->tab_index() << " key " << k.key;
     }
     root.close();
 }
@@ -377,8 +377,8 @@ TEST(OwnershipTest, CloseDeletesOwnedChildrenAndClosesTheRest) {
     delete kept;  // unlinks itself and is forgotten as focused and capturing
     EXPECT_EQ(deaths, 2);
     EXPECT_TRUE(root.names().empty());
-    EXPECT_EQ(CVisualOb::focused(), nullptr);
-    EXPECT_EQ(CVisualOb::capturing(), nullptr);
+    EXPECT_EQ(root.focused(), nullptr);
+    EXPECT_EQ(root.capturing(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,211 @@
+// The editor window for Windows hosts: a child window of the host's window.
+// The canvas paints into a 32-bit DIB section that WM_PAINT copies to the
+// screen; mouse and key messages become panel input. Native widgets are the
+// canvas's own stand-ins and text is the canvas's, so the window shows
+// exactly the pixels of a headless render.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "editor/backends/editor_window.h"
+#include "editor/visual/popup_menu.h"
+#include "editor/visual/visual_ob.h"
+
+namespace tl::editor {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TonelatheEditorView";
+int g_windows = 0;  // open editor windows of this library (UI thread)
+HWND g_input_window = nullptr;  // the window whose input is being handled
+
+HINSTANCE ThisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+uint32_t KeyFlags() {
+    uint32_t flags = 0;
+    if (GetKeyState(VK_SHIFT) < 0) flags |= kKeyShift;
+    if (GetKeyState(VK_CONTROL) < 0) flags |= kKeyControl;
+    return flags;
+}
+
+// Menus of panel visuals, shown where the visual lies, over the window
+// whose input asked for them.
+int32_t ShowMenu(Point at, const std::vector<MenuEntry>& entries) {
+    if (g_input_window == nullptr || entries.empty()) return 0;
+    HMENU menu = CreatePopupMenu();
+    for (const MenuEntry& entry : entries)
+        AppendMenuA(menu, MF_STRING, UINT_PTR(entry.command), entry.text.c_str());
+    POINT screen{at.x, at.y};
+    ClientToScreen(g_input_window, &screen);
+    const int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y,
+                                          0, g_input_window, nullptr));
+    DestroyMenu(menu);
+    return chosen;
+}
+
+class Win32EditorWindow final : public EditorWindow {
+public:
+    explicit Win32EditorWindow(PanelHost& host) : host_(host) {}
+
+    ~Win32EditorWindow() override {
+        if (window_ != nullptr) {
+            SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+            DestroyWindow(window_);
+        }
+        if (dib_ != nullptr) DeleteObject(dib_);
+        if (memory_dc_ != nullptr) DeleteDC(memory_dc_);
+        if (registered_ && --g_windows == 0) {
+            UnregisterClassW(kClassName, ThisModule());
+            SetPopupMenuHandler(nullptr);
+        }
+    }
+
+    bool Create(HWND parent, std::string* error) {
+        size_ = host_.PanelSize();
+        if (g_windows == 0) {
+            WNDCLASSW window_class{};
+            window_class.style = CS_DBLCLKS;
+            window_class.lpfnWndProc = &Win32EditorWindow::Procedure;
+            window_class.hInstance = ThisModule();
+            window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            window_class.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+            window_class.lpszClassName = kClassName;
+            if (RegisterClassW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+                *error = "cannot register the editor's window class";
+                return false;
+            }
+            SetPopupMenuHandler(ShowMenu);
+        }
+        ++g_windows;
+        registered_ = true;
+
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size_.x;
+        info.bmiHeader.biHeight = -size_.y;  // top-down rows, as the canvas keeps them
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        memory_dc_ = CreateCompatibleDC(nullptr);
+        dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (memory_dc_ == nullptr || dib_ == nullptr) {
+            *error = "cannot make the editor's bitmap";
+            return false;
+        }
+        pixels_ = static_cast<uint32_t*>(bits);
+        SelectObject(memory_dc_, dib_);
+
+        window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, size_.x, size_.y,
+                                  parent, nullptr, ThisModule(), nullptr);
+        if (window_ == nullptr) {
+            *error = "cannot create the editor's window in the host's";
+            return false;
+        }
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return true;
+    }
+
+    void Idle() override {
+        if (host_.PanelNeedsPaint()) InvalidateRect(window_, nullptr, FALSE);
+    }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+        auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self == nullptr) return DefWindowProcW(window, message, w, l);
+        HWND outer = g_input_window;
+        g_input_window = window;
+        const LRESULT result = self->Handle(message, w, l);
+        g_input_window = outer;
+        return result;
+    }
+
+    LRESULT Handle(UINT message, WPARAM w, LPARAM l) {
+        const Point p{short(LOWORD(l)), short(HIWORD(l))};
+        const uint32_t mouse_flags = uint32_t(w) & (MK_LBUTTON | MK_SHIFT | MK_CONTROL);
+        switch (message) {
+            case WM_PAINT: {
+                PAINTSTRUCT paint;
+                HDC dc = BeginPaint(window_, &paint);
+                if (host_.PaintPanel({pixels_, size_.x, size_.y, size_.x})) {
+                    GdiFlush();
+                    BitBlt(dc, 0, 0, size_.x, size_.y, memory_dc_, 0, 0, SRCCOPY);
+                }
+                EndPaint(window_, &paint);
+                return 0;
+            }
+            case WM_ERASEBKGND:
+                return 1;  // every pixel is painted
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                SetFocus(window_);
+                SetCapture(window_);
+                dragging_ = true;
+                last_ = p;
+                host_.PanelInput({PanelEvent::kPress, p, 0, mouse_flags});
+                return 0;
+            case WM_MOUSEMOVE:
+                if (!dragging_ || GetCapture() != window_) return 0;
+                last_ = p;
+                host_.PanelInput({PanelEvent::kMove, p, 0, mouse_flags});
+                return 0;
+            case WM_LBUTTONUP:
+                if (!dragging_) return 0;
+                dragging_ = false;
+                ReleaseCapture();
+                host_.PanelInput({PanelEvent::kRelease, p, 0, mouse_flags});
+                return 0;
+            case WM_CAPTURECHANGED:
+                // Another window took the mouse (a dialog, a switch of
+                // application): the drag ends where it was.
+                if (dragging_ && HWND(l) != window_) {
+                    dragging_ = false;
+                    host_.PanelInput({PanelEvent::kRelease, last_, 0, 0});
+                }
+                return 0;
+            case WM_KEYDOWN:
+                host_.PanelInput({PanelEvent::kKeyDown, {}, int32_t(w), KeyFlags()});
+                return 0;
+            case WM_KEYUP:
+                host_.PanelInput({PanelEvent::kKeyUp, {}, int32_t(w), KeyFlags()});
+                return 0;
+            case WM_CHAR:
+                host_.PanelInput({PanelEvent::kChar, {}, int32_t(w), KeyFlags()});
+                return 0;
+            case WM_GETDLGCODE:
+                return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+            default:
+                return DefWindowProcW(window_, message, w, l);
+        }
+    }
+
+    PanelHost& host_;
+    HWND window_ = nullptr;
+    HDC memory_dc_ = nullptr;
+    HBITMAP dib_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    Point size_{};
+    Point last_{};  // where the mouse was last seen during a drag
+    bool dragging_ = false;
+    bool registered_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::Open(void* parent, PanelHost& host, std::string* error) {
+    const Point size = host.PanelSize();
+    if (parent == nullptr || size.x <= 0 || size.y <= 0) {
+        *error = parent == nullptr ? "the host gave no window" : "the patch has no panel size";
+        return nullptr;
+    }
+    auto window = std::make_unique<Win32EditorWindow>(host);
+    if (!window->Create(static_cast<HWND>(parent), error)) return nullptr;
+    return window;
+}
+
+}  // namespace tl::editor

@@ -1,0 +1,235 @@
+// The editor window for Linux hosts: an X11 child window in the window the
+// host hands effEditOpen, on a display connection of its own. The host
+// calls idle on its user-interface thread; that is where events are read
+// and the canvas is copied to the window (XPutImage). Native widgets are
+// the canvas's own stand-ins here, and text is the canvas's.
+#include "editor/backends/editor_window.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "editor/visual/visual_ob.h"
+
+// Last: Xlib's macros (None, Status, Bool ...) reach nothing of ours.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace tl::editor {
+namespace {
+
+// X errors (a parent that is gone, say) would end the host through Xlib's
+// default handler: while a window is made they are only recorded.
+int g_x_error = 0;
+int RecordError(Display*, XErrorEvent* event) {
+    g_x_error = event->error_code;
+    return 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display) {
+        XSync(display_, False);
+        g_x_error = 0;
+        previous_ = XSetErrorHandler(RecordError);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    // Whether a request so far failed.
+    bool failed() {
+        XSync(display_, False);
+        return g_x_error != 0;
+    }
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+uint32_t MouseFlagsOf(unsigned state) {
+    uint32_t flags = 0;
+    if (state & Button1Mask) flags |= 0x1;  // as a Windows mouse message's left-button bit
+    if (state & ShiftMask) flags |= kMouseShift;
+    if (state & ControlMask) flags |= kMouseControl;
+    return flags;
+}
+
+uint32_t KeyFlagsOf(unsigned state) {
+    uint32_t flags = 0;
+    if (state & ShiftMask) flags |= kKeyShift;
+    if (state & ControlMask) flags |= kKeyControl;
+    return flags;
+}
+
+// The Windows virtual key code the panel's visuals expect; 0 for none.
+int32_t VirtualKey(KeySym sym) {
+    switch (sym) {
+        case XK_BackSpace: return 8;
+        case XK_Tab: case XK_ISO_Left_Tab: return 9;
+        case XK_Return: case XK_KP_Enter: return 13;
+        case XK_Escape: return 27;
+        case XK_space: return 32;
+        case XK_Prior: return 33;
+        case XK_Next: return 34;
+        case XK_End: return 35;
+        case XK_Home: return 36;
+        case XK_Left: return 37;
+        case XK_Up: return 38;
+        case XK_Right: return 39;
+        case XK_Down: return 40;
+        case XK_Delete: return 46;
+        default: break;
+    }
+    if (sym >= XK_a && sym <= XK_z) return int32_t(sym - XK_a + 'A');
+    if (sym >= XK_A && sym <= XK_Z) return int32_t(sym);
+    if (sym >= XK_0 && sym <= XK_9) return int32_t(sym);
+    return 0;
+}
+
+class X11EditorWindow final : public EditorWindow {
+public:
+    X11EditorWindow(PanelHost& host, Display* display) : host_(host), display_(display) {}
+
+    ~X11EditorWindow() override {
+        if (image_ != nullptr) {
+            image_->data = nullptr;  // the pixels are ours
+            XDestroyImage(image_);
+        }
+        if (window_ != 0) XDestroyWindow(display_, window_);
+        if (colormap_ != 0) XFreeColormap(display_, colormap_);
+        XCloseDisplay(display_);
+    }
+
+    bool Create(::Window parent, std::string* error) {
+        const Point size = host_.PanelSize();
+        ErrorTrap trap(display_);
+        XWindowAttributes parent_attributes;
+        if (!XGetWindowAttributes(display_, parent, &parent_attributes) || trap.failed()) {
+            *error = "the host's window is not a window on this display";
+            return false;
+        }
+        // A 24-bit true-colour visual holds the canvas's 0x00RRGGBB pixels as they are.
+        XVisualInfo info;
+        if (!XMatchVisualInfo(display_, XScreenNumberOfScreen(parent_attributes.screen), 24, TrueColor, &info) ||
+            info.red_mask != 0xFF0000 || info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
+            *error = "the display has no 24-bit true-colour visual";
+            return false;
+        }
+        colormap_ = XCreateColormap(display_, parent, info.visual, AllocNone);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = colormap_;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                KeyPressMask | KeyReleaseMask | FocusChangeMask;
+        window_ = XCreateWindow(display_, parent, 0, 0, unsigned(size.x), unsigned(size.y), 0, 24, InputOutput,
+                                info.visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+        pixels_.assign(size_t(size.x) * size_t(size.y), 0);
+        image_ = XCreateImage(display_, info.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels_.data()),
+                              unsigned(size.x), unsigned(size.y), 32, size.x * 4);
+        if (window_ == 0 || image_ == nullptr || trap.failed()) {
+            *error = "the X server refused the editor's window";
+            return false;
+        }
+        gc_ = DefaultGC(display_, XScreenNumberOfScreen(parent_attributes.screen));
+        size_ = size;
+        XMapWindow(display_, window_);
+        XFlush(display_);
+        return true;
+    }
+
+    void Idle() override {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            Handle(event);
+        }
+        if (exposed_ || host_.PanelNeedsPaint()) {
+            exposed_ = false;
+            if (host_.PaintPanel({pixels_.data(), size_.x, size_.y, size_.x}))
+                XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(size_.x), unsigned(size_.y));
+        }
+        XFlush(display_);
+    }
+
+private:
+    void Handle(const XEvent& event) {
+        switch (event.type) {
+            case Expose:
+                exposed_ = true;
+                break;
+            case ButtonPress:
+                // Left button only; the wheel and other buttons have no use on the panel yet.
+                if (event.xbutton.button != Button1) break;
+                XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                dragging_ = true;
+                host_.PanelInput({PanelEvent::kPress, {event.xbutton.x, event.xbutton.y}, 0,
+                                  MouseFlagsOf(event.xbutton.state) | 0x1});
+                break;
+            case MotionNotify:
+                // Only while the button is down: the window holds the pointer then.
+                if (dragging_)
+                    host_.PanelInput({PanelEvent::kMove, {event.xmotion.x, event.xmotion.y}, 0,
+                                      MouseFlagsOf(event.xmotion.state)});
+                break;
+            case ButtonRelease:
+                if (event.xbutton.button != Button1 || !dragging_) break;
+                dragging_ = false;
+                host_.PanelInput({PanelEvent::kRelease, {event.xbutton.x, event.xbutton.y}, 0,
+                                  MouseFlagsOf(event.xbutton.state) & ~0x1u});
+                break;
+            case KeyPress:
+            case KeyRelease: {
+                XKeyEvent key = event.xkey;
+                char text[8];
+                KeySym sym = NoSymbol;
+                const int length = XLookupString(&key, text, sizeof text, &sym, nullptr);
+                const int32_t code = VirtualKey(sym);
+                const uint32_t flags = KeyFlagsOf(key.state);
+                if (event.type == KeyRelease) {
+                    if (code != 0) host_.PanelInput({PanelEvent::kKeyUp, {}, code, flags});
+                    break;
+                }
+                // As Windows sends them: the key, then the character it types.
+                if (code != 0) host_.PanelInput({PanelEvent::kKeyDown, {}, code, flags});
+                for (int i = 0; i < length; ++i)
+                    if (text[i] != 127)  // Delete types nothing on Windows either
+                        host_.PanelInput({PanelEvent::kChar, {}, int32_t(uint8_t(text[i])), flags});
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    PanelHost& host_;
+    Display* display_;
+    ::Window window_ = 0;
+    Colormap colormap_ = 0;
+    GC gc_ = nullptr;
+    XImage* image_ = nullptr;
+    std::vector<uint32_t> pixels_;
+    Point size_{};
+    bool exposed_ = true;
+    bool dragging_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::Open(void* parent, PanelHost& host, std::string* error) {
+    const Point size = host.PanelSize();
+    if (parent == nullptr || size.x <= 0 || size.y <= 0) {
+        *error = parent == nullptr ? "the host gave no window" : "the patch has no panel size";
+        return nullptr;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        *error = "cannot connect to the X display";
+        return nullptr;
+    }
+    auto window = std::make_unique<X11EditorWindow>(host, display);
+    if (!window->Create(::Window(reinterpret_cast<uintptr_t>(parent)), error)) return nullptr;
+    return window;
+}
+
+}  // namespace tl::editor

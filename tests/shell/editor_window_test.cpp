@@ -1,0 +1,242 @@
+// The editor as a host opens it: a window of the host's, effEditOpen, the
+// host's idle loop, input as real window events (X11 here, Win32 messages in
+// the Windows build), and the pixels read back from the screen. The panel
+// the plug-in draws headless is the reference: every pixel must match.
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "tests/shell/shell_fixture.h"
+#include "tools/host/host_window.h"
+#include "vst/audio_effect.h"
+
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace tl::test {
+namespace {
+
+// The saw voice's panel: 220 x 170, its "Cutoff" knob (host parameter 0).
+constexpr int32_t kSawPanelWidth = 220, kSawPanelHeight = 170;
+constexpr int32_t kSawKnobX = 68, kSawKnobY = 110;
+constexpr int32_t kCutoffParameter = 0;
+
+#if defined(__linux__)
+// Without a display (a run of the suite by hand, say) the suite starts its
+// own Xvfb and ends it when the process exits.
+void EnsureDisplay() {
+    static bool done = false;
+    if (done || std::getenv("DISPLAY") != nullptr) return;
+    done = true;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = pid > 0 ? read(fds[0], &c, 1) : 0;
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    static const pid_t server = pid;
+    std::atexit([] {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    });
+}
+#else
+void EnsureDisplay() {}
+#endif
+
+std::vector<uint32_t> HeadlessPanel(vsthost::HostedPlugin& plugin) {
+    vst2::TonelathePanelSnapshot snapshot{};
+    snapshot.size = int32_t(sizeof snapshot);
+    std::vector<uint32_t> pixels(size_t(kSawPanelWidth) * size_t(kSawPanelHeight));
+    snapshot.width = kSawPanelWidth;
+    snapshot.height = kSawPanelHeight;
+    snapshot.stride = kSawPanelWidth;
+    snapshot.pixels = pixels.data();
+    EXPECT_EQ(plugin.Dispatch(vst2::effVendorSpecific, vst2::kTonelathePanelCall, 0, &snapshot), 1);
+    return pixels;
+}
+
+class EditorWindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        EnsureDisplay();
+    }
+
+    std::unique_ptr<host::HostWindow> Window() {
+        std::string error;
+        auto window = host::HostWindow::Create(kSawPanelWidth, kSawPanelHeight, &error);
+        EXPECT_NE(window, nullptr) << error;
+        return window;
+    }
+    // A few rounds of the host's loop.
+    static void Idle(vsthost::HostedPlugin& plugin, host::HostWindow& window) {
+        for (int i = 0; i < 3; ++i) {
+            window.Pump();
+            plugin.Dispatch(vst2::effEditIdle);
+        }
+        window.Pump();
+    }
+    static std::vector<uint32_t> Screen(host::HostWindow& window) {
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(window.Capture(&pixels));
+        return pixels;
+    }
+    static void Drag(vsthost::HostedPlugin& plugin, host::HostWindow& window, int32_t dy) {
+        ASSERT_TRUE(window.Send(vst2::kPanelPress, kSawKnobX, kSawKnobY, 0, 0));
+        Idle(plugin, window);
+        for (int i = 1; i <= 10; ++i) {
+            ASSERT_TRUE(window.Send(vst2::kPanelMove, kSawKnobX, kSawKnobY + dy * i / 10, 0, 0));
+            Idle(plugin, window);
+        }
+        ASSERT_TRUE(window.Send(vst2::kPanelRelease, kSawKnobX, kSawKnobY + dy, 0, 0));
+        Idle(plugin, window);
+    }
+};
+
+TEST_F(EditorWindowTest, TheWindowShowsThePanelPixelForPixelAndReopensWithTheValuesOfTheMoment) {
+    std::string error;
+    auto plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    ASSERT_TRUE(plugin->effect()->flags & vst2::effFlagsHasEditor);
+    // Hosts ask for the size first.
+    vstkit::ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, kSawPanelHeight);
+    EXPECT_EQ(rect->right, kSawPanelWidth);
+
+    auto window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, window->handle()), 1);
+    Idle(*plugin, *window);
+    const std::vector<uint32_t> first = Screen(*window);
+    EXPECT_TRUE(first == HeadlessPanel(*plugin)) << "the window differs from the headless panel";
+
+    // Closed, the host changes a parameter; the reopened window shows it.
+    plugin->Dispatch(vst2::effEditClose);
+    Idle(*plugin, *window);
+    EXPECT_FALSE(window->HasChild());
+    plugin->effect()->setParameter(plugin->effect(), kCutoffParameter, 0.1f);
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, window->handle()), 1);
+    Idle(*plugin, *window);
+    const std::vector<uint32_t> second = Screen(*window);
+    EXPECT_TRUE(second == HeadlessPanel(*plugin)) << "the reopened window differs from the headless panel";
+    EXPECT_FALSE(second == first) << "the reopened window does not show the new value";
+
+    // A host write while the window is open redraws it at the next idle.
+    plugin->effect()->setParameter(plugin->effect(), kCutoffParameter, 0.9f);
+    Idle(*plugin, *window);
+    EXPECT_TRUE(Screen(*window) == HeadlessPanel(*plugin)) << "a host write did not redraw the window";
+    plugin->Dispatch(vst2::effEditClose);
+}
+
+TEST_F(EditorWindowTest, AHundredPixelDragAutomatesHalfTheRangeAndStrayInputChangesNothing) {
+    std::string error;
+    auto plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->effect()->setParameter(plugin->effect(), kCutoffParameter, 0.25f);
+    std::vector<std::pair<int32_t, float>> automation;
+    plugin->on_automate = [&](int32_t index, float value) { automation.emplace_back(index, value); };
+    auto window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, window->handle()), 1);
+    Idle(*plugin, *window);
+
+    Drag(*plugin, *window, -100);
+    ASSERT_FALSE(automation.empty());
+    EXPECT_EQ(automation.back().first, kCutoffParameter);
+    EXPECT_NEAR(automation.back().second, 0.75f, 1e-5);
+
+    // A move after the button went up, and a right click: no change, no automation.
+    const size_t before = automation.size();
+    ASSERT_TRUE(window->Send(vst2::kPanelMove, kSawKnobX, kSawKnobY - 80, 0, 0));
+    ASSERT_TRUE(window->SendRightClick(kSawKnobX, kSawKnobY));
+    Idle(*plugin, *window);
+    EXPECT_EQ(automation.size(), before);
+    EXPECT_NEAR(plugin->effect()->getParameter(plugin->effect(), kCutoffParameter), 0.75f, 1e-5);
+
+    // A right click in the middle of a drag neither ends it nor opens anything.
+    ASSERT_TRUE(window->Send(vst2::kPanelPress, kSawKnobX, kSawKnobY, 0, 0));
+    ASSERT_TRUE(window->SendRightClick(kSawKnobX, kSawKnobY));
+    ASSERT_TRUE(window->Send(vst2::kPanelMove, kSawKnobX, kSawKnobY + 100, 0, 0));
+    ASSERT_TRUE(window->Send(vst2::kPanelRelease, kSawKnobX, kSawKnobY + 100, 0, 0));
+    Idle(*plugin, *window);
+    EXPECT_NEAR(plugin->effect()->getParameter(plugin->effect(), kCutoffParameter), 0.25f, 1e-5);
+    plugin->Dispatch(vst2::effEditClose);
+}
+
+// Each editor keeps its own focused control: a click in another instance's
+// editor does not take it, so keys sent to the first still reach its knob.
+TEST_F(EditorWindowTest, TwoInstancesInOneProcessKeepTheirOwnFocus) {
+    std::string error;
+    auto a = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
+    auto b = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
+    ASSERT_TRUE(a && b) << error;
+    a->effect()->setParameter(a->effect(), kCutoffParameter, 0.25f);
+    b->effect()->setParameter(b->effect(), kCutoffParameter, 0.25f);
+    auto window_a = Window();
+    auto window_b = Window();
+    ASSERT_TRUE(window_a && window_b);
+    ASSERT_EQ(a->Dispatch(vst2::effEditOpen, 0, 0, window_a->handle()), 1);
+    ASSERT_EQ(b->Dispatch(vst2::effEditOpen, 0, 0, window_b->handle()), 1);
+
+    for (auto [plugin, window] : {std::pair{a.get(), window_a.get()}, std::pair{b.get(), window_b.get()}}) {
+        ASSERT_TRUE(window->Send(vst2::kPanelPress, kSawKnobX, kSawKnobY, 0, 0));
+        ASSERT_TRUE(window->Send(vst2::kPanelRelease, kSawKnobX, kSawKnobY, 0, 0));
+        Idle(*plugin, *window);
+    }
+    constexpr int32_t kUp = 38;
+    ASSERT_TRUE(window_a->Send(vst2::kPanelKeyDown, 0, 0, kUp, 0));
+    ASSERT_TRUE(window_a->Send(vst2::kPanelKeyUp, 0, 0, kUp, 0));
+    Idle(*a, *window_a);
+    EXPECT_GT(a->effect()->getParameter(a->effect(), kCutoffParameter), 0.25f);
+    EXPECT_NEAR(b->effect()->getParameter(b->effect(), kCutoffParameter), 0.25f, 1e-6);
+    a->Dispatch(vst2::effEditClose);
+    b->Dispatch(vst2::effEditClose);
+}
+
+// Under AddressSanitizer a leak fails the suite at exit; each close must
+// also take the plug-in's window away.
+TEST_F(EditorWindowTest, OpeningAndClosingTwoHundredTimesLeavesNoWindowBehind) {
+    std::string error;
+    auto plugin = vsthost::HostedPlugin::Load(SawVoiceLibrary(), &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    auto window = Window();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, window->handle()), 1) << "open " << i;
+        plugin->Dispatch(vst2::effEditIdle);
+        plugin->Dispatch(vst2::effEditClose);
+        window->Pump();
+        ASSERT_FALSE(window->HasChild()) << "close " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tl::test
