@@ -70,4 +70,9 @@ void TlVstEditor::PanelInput(const editor::PanelEvent& event) {
     if (session_) session_->input(event);
 }
 
+std::string TlVstEditor::PanelToolTip(editor::Point p) {
+    auto lock = vst_.LockDocument();
+    return session_ ? session_->tooltip(p) : std::string();
+}
+
 }  // namespace tl::shell

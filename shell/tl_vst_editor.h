@@ -34,6 +34,7 @@ public:
     bool PaintPanel(const editor::SurfaceView& surface) override;
     bool PanelNeedsPaint() override;
     void PanelInput(const editor::PanelEvent& event) override;
+    std::string PanelToolTip(editor::Point p) override;
 
 private:
     TlVst& vst_;

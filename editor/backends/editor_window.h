@@ -27,6 +27,8 @@ public:
     // Whether anything was invalidated since the last paint.
     virtual bool PanelNeedsPaint() = 0;
     virtual void PanelInput(const PanelEvent& event) = 0;
+    // The tool tip of what lies under p; empty for none.
+    virtual std::string PanelToolTip(Point p) = 0;
 };
 
 class EditorWindow {

@@ -4,10 +4,16 @@
 // canvas's own stand-ins and text is the canvas's, so the window shows
 // exactly the pixels of a headless render.
 #include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "editor/backends/editor_window.h"
+#include "editor/view/about_box.h"
+#include "editor/view/file_chooser.h"
 #include "editor/visual/popup_menu.h"
 #include "editor/visual/visual_ob.h"
 
@@ -47,6 +53,25 @@ int32_t ShowMenu(Point at, const std::vector<MenuEntry>& entries) {
     return chosen;
 }
 
+// The platform's open and save dialogs for the panel's file choosers.
+std::optional<std::string> ChooseFileName(const FileDialogRequest& request) {
+    char path[kMaxPath + 1] = {};
+    request.file_name.copy(path, kMaxPath);
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = g_input_window;
+    dialog.lpstrFilter = request.filter.empty() ? nullptr : request.filter.c_str();
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = DWORD(sizeof path);
+    dialog.lpstrInitialDir = request.initial_folder.empty() ? nullptr : request.initial_folder.c_str();
+    dialog.lpstrDefExt = request.default_extension.empty() ? nullptr : request.default_extension.c_str();
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                   (request.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    const BOOL chosen = request.save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
+    if (!chosen) return std::nullopt;
+    return std::string(path);
+}
+
 class Win32EditorWindow final : public EditorWindow {
 public:
     explicit Win32EditorWindow(PanelHost& host) : host_(host) {}
@@ -61,6 +86,8 @@ public:
         if (registered_ && --g_windows == 0) {
             UnregisterClassW(kClassName, ThisModule());
             SetPopupMenuHandler(nullptr);
+            SetFileDialogHandler(nullptr);
+            SetAboutBoxHandler(nullptr);
         }
     }
 
@@ -79,6 +106,13 @@ public:
                 return false;
             }
             SetPopupMenuHandler(ShowMenu);
+            SetFileDialogHandler(ChooseFileName);
+            // Shown from the next idle call of the window that asked, never
+            // from inside the message that asked for it.
+            SetAboutBoxHandler([](const AboutBox& box) {
+                if (auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(g_input_window, GWLP_USERDATA)))
+                    self->about_ = box;
+            });
         }
         ++g_windows;
         registered_ = true;
@@ -107,11 +141,16 @@ public:
             return false;
         }
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        AddToolTip();
         return true;
     }
 
     void Idle() override {
         if (host_.PanelNeedsPaint()) InvalidateRect(window_, nullptr, FALSE);
+        if (about_) {
+            const AboutBox box = *std::exchange(about_, std::nullopt);
+            MessageBoxA(window_, box.text.c_str(), box.title.c_str(), MB_OK);
+        }
     }
 
 private:
@@ -150,7 +189,11 @@ private:
                 host_.PanelInput({PanelEvent::kPress, p, 0, mouse_flags});
                 return 0;
             case WM_MOUSEMOVE:
-                if (!dragging_ || GetCapture() != window_) return 0;
+                if (!dragging_) {
+                    HoverAt(p);
+                    return 0;
+                }
+                if (GetCapture() != window_) return 0;
                 last_ = p;
                 host_.PanelInput({PanelEvent::kMove, p, 0, mouse_flags});
                 return 0;
@@ -177,6 +220,30 @@ private:
             case WM_CHAR:
                 host_.PanelInput({PanelEvent::kChar, {}, int32_t(w), KeyFlags()});
                 return 0;
+            case WM_RBUTTONDOWN:
+                return 0;
+            case WM_CONTEXTMENU: {
+                if (dragging_ || GetCapture() == window_) return 0;  // no menu in the middle of a drag
+                POINT at{short(LOWORD(l)), short(HIWORD(l))};
+                if (l == -1) GetCursorPos(&at);  // from the keyboard
+                ScreenToClient(window_, &at);
+                host_.PanelInput({PanelEvent::kContextMenu, {at.x, at.y}, 0, 0});
+                return 0;
+            }
+            case WM_NOTIFY: {
+                auto* header = reinterpret_cast<NMHDR*>(l);
+                if (header->hwndFrom != tooltip_ || header->code != TTN_NEEDTEXTA)
+                    return DefWindowProcW(window_, message, w, l);
+                // The text stays here until the tip asks again.
+                POINT at;
+                GetCursorPos(&at);
+                ScreenToClient(window_, &at);
+                RECT client;
+                GetClientRect(window_, &client);
+                tip_text_ = PtInRect(&client, at) ? host_.PanelToolTip({at.x, at.y}) : std::string();
+                reinterpret_cast<NMTTDISPINFOA*>(l)->lpszText = tip_text_.data();
+                return 0;
+            }
             case WM_GETDLGCODE:
                 return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
             default:
@@ -184,8 +251,40 @@ private:
         }
     }
 
+    // One tool for the whole window; its text is asked for on demand and
+    // changes with the visual under the mouse.
+    void AddToolTip() {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, ThisModule(), nullptr);
+        if (tooltip_ == nullptr) return;
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(window_);
+        tool.lpszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, 128);
+    }
+
+    // A new tip when the mouse comes over another text.
+    void HoverAt(Point p) {
+        if (tooltip_ == nullptr) return;
+        const std::string text = host_.PanelToolTip(p);
+        if (text == hover_text_) return;
+        hover_text_ = text;
+        SendMessageA(tooltip_, TTM_POP, 0, 0);
+        SendMessageA(tooltip_, TTM_UPDATE, 0, 0);
+    }
+
     PanelHost& host_;
     HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;  // destroyed with window_, its owner
+    std::string tip_text_;
+    std::string hover_text_;
+    std::optional<AboutBox> about_;
     HDC memory_dc_ = nullptr;
     HBITMAP dib_ = nullptr;
     uint32_t* pixels_ = nullptr;

@@ -159,7 +159,11 @@ private:
                 exposed_ = true;
                 break;
             case ButtonPress:
-                // Left button only; the wheel and other buttons have no use on the panel yet.
+                if (event.xbutton.button == Button3) {
+                    host_.PanelInput({PanelEvent::kContextMenu, {event.xbutton.x, event.xbutton.y}, 0, 0});
+                    break;
+                }
+                // The wheel and the middle button have no use on the panel yet.
                 if (event.xbutton.button != Button1) break;
                 XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
                 dragging_ = true;

@@ -60,7 +60,7 @@ public:
     std::string get_tooltip_text() const override;
     void open() override;
     void draw_self(Canvas& canvas) override;
-    virtual void on_command(int32_t id) {
+    void on_command(int32_t id, Point) override {
         if (binding_) binding_->on_command(id);
     }
 

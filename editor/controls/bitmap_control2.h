@@ -24,7 +24,7 @@ public:
     // Stays closed when the image cannot be loaded.
     void open() override;
     std::string get_tooltip_text() const override { return {}; }
-    void on_command(int32_t) override {}
+    void on_command(int32_t, Point) override {}
 
 protected:
     // From the skin "global" (or the fall-back skin).

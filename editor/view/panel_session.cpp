@@ -68,6 +68,23 @@ void PanelSession::character(int32_t key, uint32_t flags) {
     if (focused != nullptr && InTree(focused)) focused->on_char(key, 1, flags);
 }
 
+void PanelSession::context_menu(Point p) {
+    if (!view_ || view_->capturing() != nullptr) return;
+    Point local;
+    CVisualOb* target = view_->find_target(p, &local);
+    if (target == nullptr) return;
+    std::vector<MenuEntry> entries;
+    target->add_context_menu_items(entries, local);
+    const int32_t chosen = TrackPopupMenuAt(p, entries);
+    if (chosen != 0 && IsPanelCommand(chosen)) target->on_command(chosen, local);
+}
+
+std::string PanelSession::tooltip(Point p) const {
+    Point local;
+    const CVisualOb* target = view_ ? view_->find_target(p, &local) : nullptr;
+    return target != nullptr && (target->flags() & kHasToolTip) ? target->get_tooltip_text() : std::string();
+}
+
 bool PanelSession::input(const PanelEvent& event) {
     switch (event.kind) {
         case PanelEvent::kPress: press(event.p, event.flags); return true;
@@ -76,6 +93,7 @@ bool PanelSession::input(const PanelEvent& event) {
         case PanelEvent::kKeyDown: key_down(event.key, event.flags); return true;
         case PanelEvent::kKeyUp: key_up(event.key, event.flags); return true;
         case PanelEvent::kChar: character(event.key, event.flags); return true;
+        case PanelEvent::kContextMenu: context_menu(event.p); return true;
     }
     return false;
 }

@@ -17,7 +17,7 @@ namespace tl::editor {
 // One piece of input as a window hands it over (kinds as the plug-in's
 // panel-input call numbers them).
 struct PanelEvent {
-    enum Kind : int32_t { kPress = 1, kMove, kRelease, kKeyDown, kKeyUp, kChar };
+    enum Kind : int32_t { kPress = 1, kMove, kRelease, kKeyDown, kKeyUp, kChar, kContextMenu };
     Kind kind;
     Point p{};         // window coordinates, for the mouse
     int32_t key = 0;   // a Windows virtual key code, or the typed character
@@ -47,8 +47,13 @@ public:
     void key_down(int32_t key, uint32_t flags);
     void key_up(int32_t key, uint32_t flags);
     void character(int32_t key, uint32_t flags);
+    // A right click: the visual under p offers its menu entries, and the
+    // one chosen goes back to it. Nothing while a visual holds the mouse.
+    void context_menu(Point p);
     // Any of the above; false for an unknown kind.
     bool input(const PanelEvent& event);
+    // The tool tip of the visual under p; empty for none.
+    std::string tooltip(Point p) const;
 
     // Whether anything was invalidated since the last paint.
     bool needs_paint() const;

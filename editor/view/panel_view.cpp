@@ -4,6 +4,7 @@
 #include "document/model/panel_objects.h"
 #include "document/model/skin_manager.h"
 #include "editor/skin/skin.h"
+#include "editor/view/about_box.h"
 #include "editor/skin/skin_files.h"
 #include "editor/text/text_renderer.h"
 #include "editor/view/control_frame.h"
@@ -67,6 +68,35 @@ void CMyView::draw_self(Canvas& canvas) {
                 draw_opaque(image, canvas, x, y, fw, fh, 0, 0);
     }
     canvas.pop_clip();
+}
+
+const doc::CTonelatheDocBase* CMyView::Document() const {
+    for (const doc::CContainer* c = &container_; c != nullptr; c = c->parent())
+        if (c->document() != nullptr) return c->document();
+    return nullptr;
+}
+
+void CMyView::handle_mouse_down(uint32_t, Point) {
+    // The first press has none before it: a single click just after the
+    // panel opened is not a double click.
+    const auto now = std::chrono::steady_clock::now();
+    if (last_press_ && now - *last_press_ < std::chrono::milliseconds(200)) {
+        last_press_.reset();
+        if (const doc::CTonelatheDocBase* document = Document()) ShowAboutBox(document->header);
+        return;
+    }
+    last_press_ = now;
+}
+
+void CMyView::add_context_menu_items(std::vector<MenuEntry>& menu, Point) {
+    const doc::CTonelatheDocBase* document = Document();
+    if (document != nullptr && !document->header.information_text.empty())
+        menu.push_back({kCommandAbout, "About..."});
+}
+
+void CMyView::on_command(int32_t id, Point p) {
+    if (id != kCommandAbout) return CPaintObject::on_command(id, p);
+    if (const doc::CTonelatheDocBase* document = Document()) ShowAboutBox(document->header);
 }
 
 CVisualOb* CMyView::VisualOf(const doc::CDocOb* object) const {

@@ -5,6 +5,9 @@
 // rendered headless.
 #pragma once
 
+#include <chrono>
+#include <optional>
+
 #include <memory>
 #include <vector>
 
@@ -39,13 +42,22 @@ public:
     // The features of this panel's modules that free controls attach to.
     ModuleFeatures& features() { return features_; }
 
+    // Two presses on the bare panel less than 200 ms apart show the About box.
+    void handle_mouse_down(uint32_t flags, Point p) override;
+    // "About..." when the patch has an information text.
+    void add_context_menu_items(std::vector<MenuEntry>& menu, Point p) override;
+    void on_command(int32_t id, Point p) override;
+
 private:
     CVisualOb* VisualOf(const doc::CDocOb* object) const;
+    // The document the container belongs to (its top container holds it).
+    const doc::CTonelatheDocBase* Document() const;
 
     doc::CContainer& container_;
     ModuleFeatures features_;
     std::vector<CVisualOb*> children_;
     const doc::CSkinBitmap* background_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> last_press_;
 };
 
 // The visual of a document object for a view kind, or null when the object

@@ -68,7 +68,7 @@ public:
     void handle_mouse_up(uint32_t flags, Point p) override;
     void handle_key_down(int32_t key, int32_t repeat, uint32_t flags) override;
     void handle_key_up(int32_t key, int32_t repeat, uint32_t flags) override;
-    void on_command(int32_t id) {
+    void on_command(int32_t id, Point) override {
         if (menu_) menu_->on_command(id);
     }
     Colour text_colour() const { return colour_; }

@@ -14,8 +14,16 @@ PopupMenuHandler& Handler() {
 void SetPopupMenuHandler(PopupMenuHandler handler) { Handler() = std::move(handler); }
 
 int32_t TrackPopupMenu(const CVisualOb& at, const std::vector<MenuEntry>& entries) {
+    return TrackPopupMenuAt(at.to_window_coords({0, 0}), entries);
+}
+
+bool IsPanelCommand(int32_t id) {
+    return (id >= 34909 && id <= 34912) || (id >= 34915 && id <= 34923) || (id >= 34927 && id <= 35127);
+}
+
+int32_t TrackPopupMenuAt(Point window_point, const std::vector<MenuEntry>& entries) {
     if (!Handler() || entries.empty()) return 0;
-    const int32_t chosen = Handler()(at.to_window_coords({0, 0}), entries);
+    const int32_t chosen = Handler()(window_point, entries);
     // Only a command the menu offered counts.
     for (const MenuEntry& e : entries)
         if (e.command == chosen) return chosen;

@@ -162,6 +162,10 @@ void CVisualOb::release_mouse() {
 
 void CVisualOb::on_mouse_up(uint32_t, Point) { release_mouse(); }
 
+void CVisualOb::on_command(int32_t id, Point p) {
+    if (parent_ != nullptr) parent_->on_command(id, {p.x + rect_.left, p.y + rect_.top});
+}
+
 void CVisualOb::redraw_child_now(CVisualOb* child) {
     if (parent_ != nullptr) parent_->redraw_child_now(child);
 }

@@ -25,6 +25,7 @@
 #include "document/model/doc_object.h"
 #include "document/model/skin_info.h"
 #include "editor/canvas/canvas.h"
+#include "editor/visual/popup_menu.h"
 
 namespace tl::editor {
 
@@ -205,6 +206,12 @@ public:
     virtual void on_mouse_up(uint32_t flags, Point p);
     virtual void on_mouse_move(uint32_t flags, Point p) {}
     virtual void draw_background(Canvas& canvas) {}
+    // Context menus: the entries this visual offers at p (own coordinates);
+    // none in the base.
+    virtual void add_context_menu_items(std::vector<MenuEntry>& menu, Point p) {}
+    // A menu command chosen at p (own coordinates); a visual that does not
+    // know it passes it to its parent.
+    virtual void on_command(int32_t id, Point p);
     virtual void redraw_child_now(CVisualOb* child);
     virtual void paint(Canvas& canvas) {}
     virtual void raise_to_top();

@@ -11,13 +11,17 @@
 #include "editor/skin/skin.h"
 #include "editor/skin/skin_files.h"
 #include "editor/text/text_renderer.h"
+#include "editor/controls/bitmap_control.h"
+#include "editor/view/about_box.h"
 #include "editor/view/module_frame.h"
+#include "editor/view/panel_session.h"
 #include "editor/view/panel_view.h"
 #include "editor/view/text_label.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
 #include "shell/module_library.h"
 #include "tests/editor/editor_test_support.h"
+#include "tests/editor/view/stub_parameter.h"
 
 namespace tl::editor {
 namespace {
@@ -53,6 +57,10 @@ std::string Slider(const std::string& title, Rect r, const std::string& show_tit
            "      plug plain 6 value \"\"\n      plug plain 7 value \"0\"\n      plug plain 8 value \"10\"\n"
            "      plug plain 9 value \"3\"\n      plug plain 10 value \"1\"\n      plug plain 11 value \"" +
            show_title + "\"\n    end\n";
+}
+
+std::string WithHint(const std::string& control, const std::string& hint) {
+    return control.substr(0, control.rfind("    end\n")) + "      hint \"" + hint + "\"\n    end\n";
 }
 
 std::string Box(const std::string& caption, Rect r) {
@@ -189,6 +197,62 @@ TEST_F(PanelTest, ThePanelRootFollowsItsContainer) {
     view.take_dirty();
     patch.notifier().notify(doc::kNotifyRepaint);
     EXPECT_EQ(view.take_dirty(), (Rect{0, 0, 100, 50}));
+}
+
+// A second press on the bare panel within 200 ms, or "About..." from its
+// menu, shows the patch's information under "VENDOR V0.947"; without an
+// information text neither does anything. No menu opens during a drag.
+TEST_F(PanelTest, TheAboutBoxComesFromADoubleClickOrTheMenuOnlyWithAnInformationText) {
+    std::vector<AboutBox> shown;
+    std::vector<std::vector<MenuEntry>> menus;
+    SetAboutBoxHandler([&](const AboutBox& box) { shown.push_back(box); });
+    SetPopupMenuHandler([&](Point, const std::vector<MenuEntry>& entries) {
+        menus.push_back(entries);
+        return kCommandAbout;
+    });
+    for (const bool with_text : {true, false}) {
+        SCOPED_TRACE(with_text ? "with an information text" : "without");
+        const std::string about = with_text ? "  information \"Two saws.\"\n  vendor \"Ours\"\n" : "";
+        auto doc = Build("version 94720\nheader\n  panel-size 100 50\n" + about +
+                         "end\nskin-folder \"default\" \"examples/skins/default\"\ntop CContainer \"Main\"\n  CContainer \"Patch\"\n    type \"BI3\"\n" +
+                         WithHint(Slider("Level", {60, 10, 90, 30}, "1"), "Loudness") + "  end\nend\n");
+        ASSERT_TRUE(doc);
+        PanelSession session(*doc);
+        ASSERT_TRUE(session.valid());
+        shown.clear();
+        menus.clear();
+        session.press({5, 5}, 0);
+        session.release({5, 5}, 0);
+        EXPECT_TRUE(shown.empty()) << "one press is no double click, even just after opening";
+        session.press({5, 5}, 0);
+        session.release({5, 5}, 0);
+        // Held by a drag on the slider, the mouse opens no menu.
+        const CVisualOb* slider = testing::Held<CMyBmpCtrl>(session.view());
+        ASSERT_NE(slider, nullptr);
+        const Point on_slider = slider->to_window_coords({2, 2});
+        session.press(on_slider, 0);
+        ASSERT_NE(session.view()->capturing(), nullptr);
+        session.context_menu(on_slider);
+        session.release(on_slider, 0);
+        EXPECT_TRUE(menus.empty());
+        session.context_menu({5, 5});
+        if (with_text) {
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[0].title, "Ours V0.947");
+            EXPECT_EQ(shown[0].text, "Two saws.");
+            ASSERT_EQ(menus.size(), 1u);
+            ASSERT_EQ(menus[0].size(), 1u);
+            EXPECT_EQ(menus[0][0].text, "About...");
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(menus.empty());
+        }
+        // Tool tips: the control's hint; the bare panel has none.
+        EXPECT_EQ(session.tooltip(on_slider), "Loudness");
+        EXPECT_EQ(session.tooltip({5, 5}), "");
+    }
+    SetAboutBoxHandler(nullptr);
+    SetPopupMenuHandler(nullptr);
 }
 
 TEST_F(PanelTest, TheSawVoicePanelShowsItsSkinGroupsAndTitles) {
