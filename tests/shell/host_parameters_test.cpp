@@ -145,6 +145,26 @@ TEST_F(ShellTest, AMidiControllerMovesItsControlAndTheHostHearsOfIt) {
     EXPECT_NEAR(plugin->effect()->getParameter(plugin->effect(), 0), 1.0f, 1e-6);
 }
 
+// The engine signals the control once per message; between two idle calls
+// the panel side takes the change once, with the last value.
+TEST_F(ShellTest, AThousandControllerMessagesInOneBlockAreOneChangeAtTheNextIdle) {
+    PatchMaker p;
+    doc::CControl* slider = AddSlider(p, "Cutoff", 0.0, true);
+    PatchMaker::Plug(*slider, "MIDI Controller ID").set_value("7");
+    PatchMaker::Plug(*p.patch, "MIDI Automation").set_value("1");
+    p.FromHost(PatchMaker::Plug(*p.Add("MIDI Automator"), "MIDI In"));
+    auto plugin = Load(p, "Controllers");
+    ASSERT_TRUE(plugin);
+    host::RenderOptions options;
+    options.seconds = 0.01;  // 441 frames: one block
+    options.block_size = 512;
+    for (int i = 0; i < 1000; ++i) options.events.push_back({i % 400, {0xB0, 7, uint8_t(i % 127)}});
+    options.events.push_back({420, {0xB0, 7, 127}});
+    host::RenderResult result = Render(*plugin, options, "param-controllers");
+    ASSERT_EQ(result.automation.size(), 1u);
+    EXPECT_NEAR(result.automation[0].value, 1.0f, 1e-6);
+}
+
 TEST_F(ShellTest, AnEditorSideChangeGoesOutAsAutomationAndIntoTheEngine) {
     PatchMaker p;
     AddSlider(p, "Level", 1.0, true);
