@@ -43,6 +43,10 @@ public:
     // elsewhere) at 0,0 with the panel's size. Null and a reason when the
     // platform refuses.
     static std::unique_ptr<EditorWindow> Open(void* parent, PanelHost& host, std::string* error);
+
+private:
+    // The platform's part of Open, given a parent and a panel size.
+    static std::unique_ptr<EditorWindow> OpenNative(void* parent, PanelHost& host, std::string* error);
 };
 
 }  // namespace tl::editor

@@ -220,12 +220,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<EditorWindow> EditorWindow::Open(void* parent, PanelHost& host, std::string* error) {
-    const Point size = host.PanelSize();
-    if (parent == nullptr || size.x <= 0 || size.y <= 0) {
-        *error = parent == nullptr ? "the host gave no window" : "the patch has no panel size";
-        return nullptr;
-    }
+std::unique_ptr<EditorWindow> EditorWindow::OpenNative(void* parent, PanelHost& host, std::string* error) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         *error = "cannot connect to the X display";

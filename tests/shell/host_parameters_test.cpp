@@ -122,12 +122,17 @@ TEST_F(ShellTest, AutomationTakesEffectAtTheStartOfTheBlockThatHoldsItsFrame) {
     }
 }
 
-TEST_F(ShellTest, AMidiControllerMovesItsControlAndTheHostHearsOfIt) {
-    PatchMaker p;
+// A slider at 0 V bound to controller 7 of the host's MIDI.
+void AddControlledSlider(PatchMaker& p) {
     doc::CControl* slider = AddSlider(p, "Cutoff", 0.0, true);
     PatchMaker::Plug(*slider, "MIDI Controller ID").set_value("7");
     PatchMaker::Plug(*p.patch, "MIDI Automation").set_value("1");
     p.FromHost(PatchMaker::Plug(*p.Add("MIDI Automator"), "MIDI In"));
+}
+
+TEST_F(ShellTest, AMidiControllerMovesItsControlAndTheHostHearsOfIt) {
+    PatchMaker p;
+    AddControlledSlider(p);
     auto plugin = Load(p, "Controller");
     ASSERT_TRUE(plugin);
     host::RenderOptions options;
@@ -149,10 +154,7 @@ TEST_F(ShellTest, AMidiControllerMovesItsControlAndTheHostHearsOfIt) {
 // the panel side takes the change once, with the last value.
 TEST_F(ShellTest, AThousandControllerMessagesInOneBlockAreOneChangeAtTheNextIdle) {
     PatchMaker p;
-    doc::CControl* slider = AddSlider(p, "Cutoff", 0.0, true);
-    PatchMaker::Plug(*slider, "MIDI Controller ID").set_value("7");
-    PatchMaker::Plug(*p.patch, "MIDI Automation").set_value("1");
-    p.FromHost(PatchMaker::Plug(*p.Add("MIDI Automator"), "MIDI In"));
+    AddControlledSlider(p);
     auto plugin = Load(p, "Controllers");
     ASSERT_TRUE(plugin);
     host::RenderOptions options;
