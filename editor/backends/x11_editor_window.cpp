@@ -6,8 +6,14 @@
 #include "editor/backends/editor_window.h"
 
 #include <cstdint>
+#include <optional>
+#include <sstream>
+#include <utility>
 #include <vector>
 
+#include "editor/backends/x11_popup.h"
+#include "editor/view/about_box.h"
+#include "editor/visual/popup_menu.h"
 #include "editor/visual/visual_ob.h"
 
 // Last: Xlib's macros (None, Status, Bool ...) reach nothing of ours.
@@ -88,11 +94,27 @@ int32_t VirtualKey(KeySym sym) {
     return 0;
 }
 
+class X11EditorWindow;
+int g_windows = 0;                           // open editor windows (UI thread)
+X11EditorWindow* g_input_window = nullptr;  // the window whose input is being handled
+
+int32_t ShowMenu(Point at, const std::vector<MenuEntry>& entries);
+void QueueAboutBox(const AboutBox& box);
+
 class X11EditorWindow final : public EditorWindow {
 public:
-    X11EditorWindow(PanelHost& host, Display* display) : host_(host), display_(display) {}
+    X11EditorWindow(PanelHost& host, Display* display) : host_(host), display_(display) {
+        if (g_windows++ == 0) {
+            SetPopupMenuHandler(ShowMenu);
+            SetAboutBoxHandler(QueueAboutBox);
+        }
+    }
 
     ~X11EditorWindow() override {
+        if (--g_windows == 0) {
+            SetPopupMenuHandler(nullptr);
+            SetAboutBoxHandler(nullptr);
+        }
         if (image_ != nullptr) {
             image_->data = nullptr;  // the pixels are ours
             XDestroyImage(image_);
@@ -132,6 +154,7 @@ public:
             return false;
         }
         gc_ = DefaultGC(display_, XScreenNumberOfScreen(parent_attributes.screen));
+        visual_ = info.visual;
         size_ = size;
         XMapWindow(display_, window_);
         XFlush(display_);
@@ -142,7 +165,16 @@ public:
         while (XPending(display_) > 0) {
             XEvent event;
             XNextEvent(display_, &event);
+            X11EditorWindow* outer = std::exchange(g_input_window, this);
             Handle(event);
+            g_input_window = outer;
+        }
+        if (about_) {
+            const AboutBox box = *std::exchange(about_, std::nullopt);
+            std::vector<std::string> lines{box.title, ""};
+            std::istringstream text(box.text);
+            for (std::string line; std::getline(text, line);) lines.push_back(line);
+            Popup({10, 10}, lines, false);
         }
         if (exposed_ || host_.PanelNeedsPaint()) {
             exposed_ = false;
@@ -152,7 +184,24 @@ public:
         XFlush(display_);
     }
 
+    // The chosen entry's command, or 0.
+    int32_t Menu(Point at, const std::vector<MenuEntry>& entries) {
+        std::vector<std::string> lines;
+        for (const MenuEntry& entry : entries) lines.push_back(entry.text);
+        const int row = Popup(at, lines, true);
+        return row >= 0 ? entries[size_t(row)].command : 0;
+    }
+
+    void set_about(const AboutBox& box) { about_ = box; }
+
 private:
+    // Meanwhile the editor's own input waits; only its exposures are kept.
+    int Popup(Point at, const std::vector<std::string>& lines, bool menu) {
+        return RunX11Popup({display_, visual_, colormap_, window_, at}, lines, menu, [this](const XEvent& event) {
+            if (event.type == Expose && event.xany.window == window_) exposed_ = true;
+        });
+    }
+
     void Handle(const XEvent& event) {
         switch (event.type) {
             case Expose:
@@ -211,12 +260,22 @@ private:
     ::Window window_ = 0;
     Colormap colormap_ = 0;
     GC gc_ = nullptr;
+    Visual* visual_ = nullptr;
+    std::optional<AboutBox> about_;  // shown from the next idle
     XImage* image_ = nullptr;
     std::vector<uint32_t> pixels_;
     Point size_{};
     bool exposed_ = true;
     bool dragging_ = false;
 };
+
+int32_t ShowMenu(Point at, const std::vector<MenuEntry>& entries) {
+    return g_input_window != nullptr ? g_input_window->Menu(at, entries) : 0;
+}
+
+void QueueAboutBox(const AboutBox& box) {
+    if (g_input_window != nullptr) g_input_window->set_about(box);
+}
 
 }  // namespace
 

@@ -10,6 +10,17 @@
 #include "tools/host/host_window.h"
 #include "vst/audio_effect.h"
 
+#if !defined(_WIN32)
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+// Last: Xlib's macros reach nothing of ours.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#endif
+
 #if defined(__linux__)
 #include <signal.h>
 #include <sys/wait.h>
@@ -237,6 +248,102 @@ TEST_F(EditorWindowTest, OpeningAndClosingTwoHundredTimesLeavesNoWindowBehind) {
         ASSERT_FALSE(window->HasChild()) << "close " << i;
     }
 }
+
+
+#if !defined(_WIN32)
+// X11 has no menus or message boxes of its own: the editor draws them in
+// pop-up windows with their own event loop. A right click on the bare panel
+// of a patch with an information text opens the menu; its "About..." opens
+// the About box, shown from the idle call; a click and a key close them.
+TEST_F(EditorWindowTest, OnX11TheMenuAndTheAboutBoxArePopUpsThatTakeAClickAndAKey) {
+    const std::filesystem::path examples = std::filesystem::path(TL_TEST_SOURCE_DIR).parent_path() / "examples";
+    std::ifstream in(examples / "saw_voice.tlpatch");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("  panel-size 220 170\n", "  panel-size 220 170\n  information \"A saw through a filter.\"\n");
+    replace("\"skins/default\"", "\"" + (examples / "skins" / "default").generic_string() + "\"");
+    const std::filesystem::path patch = folder_ / "about.tlpatch";
+    std::ofstream(patch) << text;
+    std::string error;
+    const std::filesystem::path library = cli::BundlePatch(patch, Library(), folder_ / "About", &error);
+    ASSERT_FALSE(library.empty()) << error;
+    auto plugin = vsthost::HostedPlugin::Load(library, &error);
+    ASSERT_NE(plugin, nullptr) << error;
+    auto window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(plugin->Dispatch(vst2::effEditOpen, 0, 0, window->handle()), 1);
+    Idle(*plugin, *window);
+
+    // Another connection plays the user: it waits for each pop-up and
+    // answers it, the menu with a click on its first entry, the box with a key.
+    std::vector<std::pair<int, int>> sizes;
+    std::thread user([&] {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return;
+        const ::Window root = DefaultRootWindow(display);
+        for (int answered = 0; answered < 2;) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            ::Window popup = 0;
+            while (popup == 0 && std::chrono::steady_clock::now() < deadline) {
+                ::Window r = 0, p = 0, *children = nullptr;
+                unsigned count = 0;
+                XQueryTree(display, root, &r, &p, &children, &count);
+                for (unsigned i = 0; i < count; ++i) {
+                    XWindowAttributes a;
+                    if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+                        a.map_state == IsViewable) {
+                        popup = children[i];
+                        sizes.emplace_back(a.width, a.height);
+                    }
+                }
+                if (children != nullptr) XFree(children);
+                if (popup == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (popup == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            XEvent event{};
+            if (answered == 0) {
+                event.xbutton.type = ButtonPress;
+                event.xbutton.button = Button1;
+                event.xbutton.x = 10;
+                event.xbutton.y = 5;
+            } else {
+                event.xkey.type = KeyPress;
+                event.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
+            }
+            event.xany.window = popup;
+            event.xany.display = display;
+            XSendEvent(display, popup, False, 0, &event);
+            XSync(display, False);
+            ++answered;
+            // Gone before the next one is looked for.
+            for (int i = 0; i < 250; ++i) {
+                XWindowAttributes a;
+                XSync(display, False);
+                int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+                const bool gone = !XGetWindowAttributes(display, popup, &a) || a.map_state != IsViewable;
+                XSync(display, False);
+                XSetErrorHandler(previous);
+                if (gone) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        XCloseDisplay(display);
+    });
+    ASSERT_TRUE(window->SendRightClick(5, 5));
+    Idle(*plugin, *window);  // the menu, then the About box, each until answered
+    user.join();
+    ASSERT_EQ(sizes.size(), 2u) << "the menu and the About box did not both appear";
+    EXPECT_GT(sizes[1].second, sizes[0].second) << "the About box shows title and text, the menu one entry";
+    // The editor goes on as before.
+    EXPECT_TRUE(Screen(*window) == HeadlessPanel(*plugin));
+    plugin->Dispatch(vst2::effEditClose);
+}
+#endif
 
 }  // namespace
 }  // namespace tl::test
