@@ -5,7 +5,6 @@
 // What the input changed can be written as the host saw it (automation, as
 // JSON lines) and as the plug-in's state, which `render --state` plays.
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "editor/canvas/png_image.h"
