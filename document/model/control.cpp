@@ -305,7 +305,13 @@ void CControl::WriteValueFields(archive::ArchiveWriter& ar) const {
                 for (int32_t i = 0; i < n; ++i) ar.WriteDouble(doubles_[size_t(i)]);
                 break;
             default:
-                ar.WriteStringArray(texts_, true);
+                // The array is stored whole; when only one value is stored a
+                // reader fills every program from program 0, so the others are
+                // written as that text too and a write reads back unchanged.
+                if (n == 1 && program_count_ > 1)
+                    ar.WriteStringArray(std::vector<std::string>(texts_.size(), texts_[0]), true);
+                else
+                    ar.WriteStringArray(texts_, true);
         }
     }
     ar.WriteRect(panel_rect_);

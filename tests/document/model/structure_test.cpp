@@ -415,6 +415,25 @@ TEST(Structure, ControlsKeepStoredIdentifiersAndFillProgramsFromOneValue) {
     EXPECT_EQ(read.WriteDocument(), bytes);
 }
 
+TEST(Structure, TextControlWithOneStoredValueWritesWhatItsReaderWillHold) {
+    RegistryScope registry;
+    CTonelatheDocBase doc;
+    auto top = std::make_unique<CContainer>();
+    auto text = std::make_unique<Ctl_Text>();
+    for (int k = 0; k < 128; ++k) text->set_text_value(k, "take " + std::to_string(k));
+    top->AddChild(std::move(text));
+    doc.set_top_container(std::move(top));
+    // No "Patch Select": one value is stored, yet the text array is stored
+    // whole; its entries must not carry texts a reader then overwrites.
+    const std::vector<uint8_t> bytes = doc.WriteDocument();
+    CTonelatheDocBase read;
+    ASSERT_TRUE(read.ReadDocument(bytes)) << read.error();
+    const auto* control = static_cast<const CControl*>(read.top_container()->children().front().get());
+    EXPECT_EQ(control->text_value(0), "take 0");
+    EXPECT_EQ(control->text_value(127), "take 0");
+    EXPECT_EQ(read.WriteDocument(), bytes);
+}
+
 TEST(Structure, SequencerStoresNoProgramValuesAndItsTempoAsAFloat) {
     RegistryScope registry;
     CDrumSeq drums;
