@@ -4,12 +4,13 @@
 
 namespace tl::editor {
 
-PanelSession::PanelSession(const doc::CTonelatheDocBase& document) {
+PanelSession::PanelSession(const doc::CTonelatheDocBase& document, EngineLink* engine) {
     doc::CContainer* patch = document.patch_container();
     size_ = {document.header.panel_size.x, document.header.panel_size.y};
     if (patch == nullptr || size_.x <= 0 || size_.y <= 0) return;
     view_ = std::make_unique<CTonelatheViewBase>(patch);
     view_->set_rect({0, 0, size_.x, size_.y});
+    view_->set_engine_link(engine);
     view_->open();
 }
 

@@ -27,8 +27,9 @@ struct PanelEvent {
 class PanelSession {
 public:
     // Opens the patch container's panel; valid() is false when the document
-    // has no patch container or no panel size.
-    explicit PanelSession(const doc::CTonelatheDocBase& document);
+    // has no patch container or no panel size. The engine link, if any,
+    // must outlive the session.
+    explicit PanelSession(const doc::CTonelatheDocBase& document, EngineLink* engine = nullptr);
     ~PanelSession();
 
     bool valid() const { return view_ != nullptr; }

@@ -90,6 +90,9 @@ public:
     void open() override;
 
     CVisualOb* child() const { return child_; }
+    EngineLink* get_engine_link() const override { return engine_link_; }
+    // Before open: the engine the panel's visuals talk to.
+    void set_engine_link(EngineLink* link) { engine_link_ = link; }
 
 protected:
     InputState* own_input_state() override { return &input_; }
@@ -100,6 +103,7 @@ private:
 
     doc::CContainer* container_;
     CVisualOb* child_ = nullptr;
+    EngineLink* engine_link_ = nullptr;
     InputState input_;
 };
 

@@ -25,6 +25,7 @@
 #include "document/model/doc_object.h"
 #include "document/model/skin_info.h"
 #include "editor/canvas/canvas.h"
+#include "editor/visual/engine_link.h"
 #include "editor/visual/popup_menu.h"
 
 namespace tl::editor {
@@ -193,6 +194,8 @@ public:
     virtual int32_t get_grid_size() const { return 1; }
     virtual CWndOb* get_host_window() { return parent_ ? parent_->get_host_window() : nullptr; }
     virtual const doc::SkinInfo* get_skin() const { return parent_ ? parent_->get_skin() : nullptr; }
+    // The engine behind the panel; null when the panel runs without one.
+    virtual EngineLink* get_engine_link() const { return parent_ ? parent_->get_engine_link() : nullptr; }
     virtual std::unique_ptr<GenericIterator> create_child_iterator();
     virtual void on_key_down(int32_t key, int32_t repeat, uint32_t flags);
     virtual void on_key_up(int32_t key, int32_t repeat, uint32_t flags);
