@@ -11,7 +11,9 @@
 
 #include "engine/hostio/ug_vst_in.h"
 #include "engine/hostio/ug_vst_out.h"
+#include "document/model/module.h"
 #include "document/model/state_chunk.h"
+#include "engine/construction/engine_builder.h"
 #include "editor/view/panel_session.h"
 #include "editor/view/panel_view.h"
 #include "shell/host_message_sink.h"
@@ -324,6 +326,18 @@ void TlVst::IdleWork() {
     CTonelatheAppBase::ShowMessages(texts);
 }
 
+bool TlVst::NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) {
+    SoundEngine* engine = app_.engine();
+    const auto* placed = dynamic_cast<const doc::CUG*>(&module);
+    if (engine == nullptr || placed == nullptr) return false;
+    ug_base* built = engine->builder().EngineModuleOf(placed);
+    // Every voice's copy hears it.
+    for (ug_base* m = built; m != nullptr; m = m->next_clone) m->PostUiNotify(code, value);
+    return built != nullptr;
+}
+
+bool TlVst::EngineRunning() const { return app_.engine() != nullptr; }
+
 // --- Host parameters -----------------------------------------------------------
 
 void TlVst::setParameter(int32_t index, float value) { parameters_.Set(index, value); }
@@ -437,7 +451,7 @@ int32_t TlVst::DrawPanel(vst2::TonelathePanelSnapshot* snapshot) {
 editor::PanelSession* TlVst::HeadlessPanel() {
     const doc::CTonelatheDocVST* document = app_.GetDocument();
     if (document == nullptr) return nullptr;
-    if (!panel_) panel_ = std::make_unique<editor::PanelSession>(*document);
+    if (!panel_) panel_ = std::make_unique<editor::PanelSession>(*document, this);
     return panel_->valid() ? panel_.get() : nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/visual/engine_link.h"
 #include "engine/transport.h"
 #include "engine/hostio/host_audio_port.h"
 #include "shell/host_parameters.h"
@@ -25,7 +26,7 @@ class PanelSession;
 
 namespace tl::shell {
 
-class TlVst final : public vstkit::AudioEffectX, public HostAudioPort {
+class TlVst final : public vstkit::AudioEffectX, public HostAudioPort, public editor::EngineLink {
 public:
     // The MIDI a block can hand the host: the engine's MIDI rings never hold
     // more unread events than this.
@@ -104,6 +105,10 @@ public:
     // posted (the editor's idle, or the effect's while no editor is open).
     void IdleWork();
     bool resumed() const { return resumed_.load(); }
+
+    // UI thread, under the document lock: the panel's link to the engine.
+    bool NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) override;
+    bool EngineRunning() const override;
 
 protected:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;

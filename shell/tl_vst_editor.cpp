@@ -23,7 +23,7 @@ bool TlVstEditor::open(void* parent_window) {
     close();
     {
         auto lock = vst_.LockDocument();
-        session_ = std::make_unique<editor::PanelSession>(*vst_.application().GetDocument());
+        session_ = std::make_unique<editor::PanelSession>(*vst_.application().GetDocument(), &vst_);
     }
     std::string error;
     if (session_->valid()) window_ = editor::EditorWindow::Open(parent_window, *this, &error);

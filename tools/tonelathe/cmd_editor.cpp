@@ -2,14 +2,18 @@
 // as a host shows it. The tool makes a window, hands it to effEditOpen,
 // calls effEditIdle as a host's loop does, sends the input script to the
 // plug-in's window as real window events (Win32 messages, X11 events) and
-// reads the window's pixels back from the screen. Needs a display (an X
-// server on Linux, Xvfb in tests).
+// reads the window's pixels back from the screen. With --play the host also
+// resumes the plug-in and plays it in real time on an audio thread (inputs
+// silent) while the editor idles, so meters and displays show live signal.
+// Needs a display (an X server on Linux, Xvfb in tests).
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "editor/canvas/png_image.h"
 #include "tools/host/host_window.h"
+#include "tools/host/live_audio.h"
 #include "tools/tonelathe/command.h"
 #include "tools/tonelathe/panel_script.h"
 #include "tools/tonelathe/plugin_source.h"
@@ -20,12 +24,14 @@ namespace tl::cli {
 int RunEditor(const Args& args) {
     std::string patch, shot, plugin_lib, events_out;
     int64_t idle_ms = 200;
+    bool play = false;
     std::vector<PanelStep> steps;
     for (ArgCursor a(args); !a.Done();) {
         if (a.Option("--shot")) shot = a.Value();
         else if (a.Option("--plugin")) plugin_lib = a.Value();
         else if (a.Option("--events-out")) events_out = a.Value();
         else if (a.Option("--idle-ms")) idle_ms = a.IntegerValue(0, 60000);
+        else if (a.Option("--play")) play = true;
         else if (!ParsePanelStep(a, &steps)) a.Positional(&patch, "PATCH");
     }
     if (patch.empty() || shot.empty()) throw UsageError("editor wants PATCH and --shot SHOT.png");
@@ -58,6 +64,8 @@ int RunEditor(const Args& args) {
         window->Pump();
     };
     idle();
+    std::unique_ptr<host::LiveAudio> audio;
+    if (play) audio = std::make_unique<host::LiveAudio>(*plugin, 44100.0, 512);
     const PanelSender send = [&](vst2::TonelathePanelInputKind kind, int32_t x, int32_t y, int32_t key,
                                  uint32_t flags) {
         const bool sent = window->Send(kind, x, y, key, flags);
@@ -79,6 +87,7 @@ int RunEditor(const Args& args) {
 
     std::vector<uint32_t> pixels;
     const bool captured = window->Capture(&pixels);
+    audio.reset();
     plugin->Dispatch(vst2::effEditClose);
     window->Pump();
     for (const std::string& message : plugin->messages) Say("editor", "the plug-in says: " + message);

@@ -60,9 +60,10 @@ const std::vector<Command> kCommands = {
      "  --save-state FILE       the plug-in's state (a bank chunk) after the input",
      RunPanel},
     {"editor", "the plug-in's editor in a window, as a host opens it, as a PNG of the screen",
-     "editor PATCH --shot SHOT.png [--plugin LIB] [--idle-ms N] [--events-out FILE.jsonl] [input...]\n"
+     "editor PATCH --shot SHOT.png [--plugin LIB] [--idle-ms N] [--play] [--events-out FILE.jsonl] [input...]\n"
      "  needs a display: an X server (DISPLAY) on Linux\n"
      "  --idle-ms N             how long the host's idle loop runs before the picture (200)\n"
+     "  --play                  the host plays the plug-in in real time meanwhile (inputs silent)\n"
      "  input, sent to the editor's window as window events, in the order given:\n"
      TL_PANEL_SCRIPT_USAGE
      "  --events-out FILE.jsonl the automation the host received, one JSON object a line",
