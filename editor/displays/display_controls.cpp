@@ -14,6 +14,7 @@
 #include "editor/displays/owner_drawn.h"
 #include "editor/displays/response_display.h"
 #include "editor/displays/scope_display.h"
+#include "editor/displays/soundfont_display.h"
 #include "editor/displays/wave_shape_display.h"
 #include "editor/view/edit_box.h"
 
@@ -49,6 +50,7 @@ std::unique_ptr<hasOwnerDrawn> MakeDisplay(doc::CUG& module, bool* resizable) {
         return std::make_unique<KeyboardDisplay>();
     }
     if (dynamic_cast<doc::Ctl_Keyboard*>(&module) != nullptr) return std::make_unique<BlankDisplay>();
+    if (auto* player = dynamic_cast<doc::Ctl_SamplePlay2*>(&module)) return std::make_unique<SoundFontDisplay>(*player);
     return nullptr;
 }
 
