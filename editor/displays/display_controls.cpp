@@ -17,6 +17,7 @@
 #include "editor/displays/soundfont_display.h"
 #include "editor/displays/wave_shape_display.h"
 #include "editor/view/edit_box.h"
+#include "editor/view/text_label.h"
 
 namespace tl::editor {
 
@@ -54,13 +55,33 @@ std::unique_ptr<hasOwnerDrawn> MakeDisplay(doc::CUG& module, bool* resizable) {
     return nullptr;
 }
 
+// Under the envelope graph: the current point's index, and its time ("T")
+// and level ("L") as edit boxes.
+void AddEnvelopeFields(EnvelopeDisplay& envelope, CGroup& group) {
+    auto* row = new CGroup();
+    row->set_gaps(2, 0);
+    auto edit = [&](int32_t kind, int32_t column) {
+        auto* box = new CMyEdit(&envelope.field(kind), 4);
+        box->set_tab_index(kind + 1);
+        row->add_item(box, 0, column);
+    };
+    edit(EnvelopeSegmentField::kCurrentSegment, 0);
+    row->add_item(new CMyTextLabel("T", "control_label", CMyTextLabel::kTransparent), 0, 1);
+    edit(EnvelopeSegmentField::kSegmentRate, 2);
+    row->add_item(new CMyTextLabel("L", "control_label", CMyTextLabel::kTransparent), 0, 3);
+    edit(EnvelopeSegmentField::kSegmentLevel, 4);
+    group.add_item(row, group.next_row(), 0);
+}
+
 }  // namespace
 
 bool AddDisplayControls(doc::CUG& module, CGroup& group) {
     bool resizable = false;
     std::unique_ptr<hasOwnerDrawn> display = MakeDisplay(module, &resizable);
     if (display == nullptr) return false;
+    auto* envelope = dynamic_cast<EnvelopeDisplay*>(display.get());
     group.add_item(new CMyOwnerDrawn(module, std::move(display)), group.next_row(), 0);
+    if (envelope != nullptr) AddEnvelopeFields(*envelope, group);
     if (auto* formula = dynamic_cast<doc::Ctl_WaveShape2*>(&module)) {
         auto* box = new CMyEdit(formula, 0);
         box->set_tab_index(1);

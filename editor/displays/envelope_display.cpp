@@ -30,7 +30,34 @@ void DrawZoomButton(Canvas& canvas, int32_t x, int32_t y) {
 }  // namespace
 
 EnvelopeDisplay::EnvelopeDisplay(doc::CControl& control)
-    : control_(control), shape_(EnvelopeShape::Parse(control.ValueTextFor(-1))) {}
+    : control_(control), shape_(EnvelopeShape::Parse(control.ValueTextFor(-1))) {
+    for (int32_t kind = 0; kind < 3; ++kind)
+        fields_[size_t(kind)] =
+            std::make_unique<EnvelopeSegmentField>(*this, control, EnvelopeSegmentField::Kind(kind));
+}
+
+void EnvelopeDisplay::Changed() {
+    for (auto& field : fields_) field->NotifyWatchers(doc::kNotifyValueChanged, 0);
+    control_.notifier().notify(kNotifyDisplayRefresh);
+}
+
+void EnvelopeDisplay::SelectPoint(int32_t i) {
+    current_ = std::clamp(i, 0, int32_t(shape_.points.size()) - 1);
+    Changed();
+}
+
+void EnvelopeDisplay::SetSegmentTime(double seconds) {
+    if (current_ < 0 || size_t(current_) >= shape_.points.size()) return;
+    const double previous = current_ == 0 ? 0.0 : shape_.points[size_t(current_) - 1].time;
+    MoveCurrent(previous + seconds, shape_.points[size_t(current_)].level);
+    Store();
+}
+
+void EnvelopeDisplay::SetSegmentLevel(double level) {
+    if (current_ < 0 || size_t(current_) + 1 >= shape_.points.size()) return;
+    MoveCurrent(shape_.points[size_t(current_)].time, level);
+    Store();
+}
 
 Point EnvelopeDisplay::PixelOf(const EnvelopePoint& point, Point size) const {
     const double x = point.time * size.x / span_;
@@ -50,6 +77,7 @@ void EnvelopeDisplay::on_module_notify(CMyOwnerDrawn&, int32_t code, intptr_t) {
     if (code != doc::kNotifyValueChanged || dragging_) return;
     shape_ = EnvelopeShape::Parse(control_.ValueTextFor(-1));
     current_ = std::clamp(current_, 0, int32_t(shape_.points.size()) - 1);
+    for (auto& field : fields_) field->NotifyWatchers(doc::kNotifyValueChanged, 0);
 }
 
 void EnvelopeDisplay::draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) {
@@ -112,14 +140,17 @@ void EnvelopeDisplay::MoveCurrent(double time, double level) {
     shape_.points[i] = {std::clamp(time, lo, std::max(lo, hi)), std::clamp(level, -1.0, 1.0)};
 }
 
-void EnvelopeDisplay::Store() { control_.SetValueFor(-1, shape_.Text()); }
+void EnvelopeDisplay::Store() {
+    control_.SetValueFor(-1, shape_.Text());
+    Changed();
+}
 
 void EnvelopeDisplay::on_draw_mouse_down(CMyOwnerDrawn& window, uint32_t, Point p) {
     const Point size = window.size();
     if (const int32_t hit = PointAt(p, size); hit >= 0) {
         current_ = hit;
         dragging_ = true;
-        window.repaint();
+        Changed();
         return;
     }
     if (p.y < kZoomPressHeight && p.x >= size.x - kZoomWidth) {
@@ -152,7 +183,7 @@ void EnvelopeDisplay::on_draw_key_down(CMyOwnerDrawn& window, int32_t key, int32
     if (key == kKeyTab) {
         const bool back = (flags & (kKeyShift | kKeyControl)) != 0;
         current_ = (current_ + (back ? count - 1 : 1)) % count;
-        window.repaint();
+        Changed();
         return;
     }
     const Point size = window.size();

@@ -8,9 +8,12 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <array>
 #include <bitset>
+#include <memory>
 
 #include "document/model/control.h"
+#include "editor/displays/envelope_segment_field.h"
 #include "editor/displays/envelope_shape.h"
 #include "editor/displays/owner_drawn.h"
 
@@ -29,6 +32,15 @@ public:
     static constexpr Colour kCurrentColour = Rgb(255, 255, 255);
 
     explicit EnvelopeDisplay(doc::CControl& control);
+
+    // The edit boxes' parameters, in the order Cur Segment, Segment Rate, Segment Level.
+    EnvelopeSegmentField& field(int32_t kind) { return *fields_[size_t(kind)]; }
+    // Makes point i current (held to the points there are).
+    void SelectPoint(int32_t i);
+    // Moves the current point to that many seconds after the previous one.
+    void SetSegmentTime(double seconds);
+    // Sets the current point's level, unless it is the last point.
+    void SetSegmentLevel(double level);
 
     void on_module_notify(CMyOwnerDrawn& window, int32_t code, intptr_t data) override;
     void draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) override;
@@ -51,7 +63,9 @@ private:
     Point PixelOf(const EnvelopePoint& point, Point size) const;
     // Moves the current point, held between its neighbours' times and to -1 … 1.
     void MoveCurrent(double time, double level);
+    // Writes the text back, tells the fields and repaints the windows.
     void Store();
+    void Changed();
 
     doc::CControl& control_;
     EnvelopeShape shape_;
@@ -59,6 +73,7 @@ private:
     int32_t current_ = 0;
     bool dragging_ = false;
     std::bitset<256> keys_down_;  // to tell auto-repeat
+    std::array<std::unique_ptr<EnvelopeSegmentField>, 3> fields_;
 };
 
 }  // namespace tl::editor
