@@ -10,7 +10,8 @@ namespace tl::editor {
 bool TakeDisplayData(doc::CUG& module, tl::ug_base& engine_module) {
     // Displays fed by their engine module's feed.
     if (dynamic_cast<doc::Ctl_Scope*>(&module) != nullptr || dynamic_cast<doc::Ctl_tty*>(&module) != nullptr ||
-        dynamic_cast<doc::Ctl_FreqAn*>(&module) != nullptr || dynamic_cast<doc::Ctl_GenProg*>(&module) != nullptr) {
+        dynamic_cast<doc::Ctl_FreqAn*>(&module) != nullptr || dynamic_cast<doc::Ctl_GenProg*>(&module) != nullptr ||
+        dynamic_cast<doc::Ctl_SamplePlay2*>(&module) != nullptr) {
         module.notifier().notify(kNotifyDisplayData, reinterpret_cast<intptr_t>(&engine_module));
         return true;
     }

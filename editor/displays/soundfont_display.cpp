@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dsp/samples/soundfont_bank.h"
 #include "dsp/samples/soundfont_file.h"
+#include "dsp/samples/ug_sample_player2.h"
 #include "editor/displays/display_text.h"
 #include "editor/view/file_chooser.h"
 #include "editor/visual/popup_menu.h"
@@ -78,8 +80,20 @@ void SoundFontDisplay::Apply(CMyOwnerDrawn& window) {
     }
 }
 
-void SoundFontDisplay::on_module_notify(CMyOwnerDrawn& window, int32_t code, intptr_t) {
+void SoundFontDisplay::on_module_notify(CMyOwnerDrawn& window, int32_t code, intptr_t data) {
     if (code == doc::kNotifyValueChanged) Apply(window);
+    if (code != kNotifyDisplayData || data == 0) return;
+    auto* player = dynamic_cast<ug_sample_player2*>(reinterpret_cast<ug_base*>(data));
+    if (player == nullptr || player->bank() == nullptr) return;
+    const dsp::SoundFontBank& bank = *player->bank();
+    for (int32_t i = 0; i < kChannels; ++i) {
+        // A slot without a choice keeps the panel's.
+        if (bank.bank(i) <= 128) table_[size_t(i)].bank = bank.bank(i);
+        if (bank.preset(i) <= 127) table_[size_t(i)].preset = bank.preset(i);
+        enabled_[size_t(i)] = bank.enabled(i);
+    }
+    rom_sample_ = player->rom_sample();
+    engine_seen_ = true;
 }
 
 void SoundFontDisplay::draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) {
@@ -91,6 +105,12 @@ void SoundFontDisplay::draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) {
         DrawTtyText(window, canvas, 0, 0, text);
         std::snprintf(text, sizeof text, "BNK %3d", s.bank);
         DrawTtyText(window, canvas, 0, 12, text);
+        if (engine_seen_) {
+            const Colour off = Rgb(220, 80, 50), red = Rgb(240, 0, 0);
+            const bool on = enabled_[size_t(channel_)];
+            DrawTtyText(window, canvas, 40, 0, on ? "[ON ]" : "[OFF]", kAlignLeft, on ? nullptr : &off);
+            if (rom_sample_) DrawTtyText(window, canvas, 50, 12, "ROM SAMPLE", kAlignLeft, &red);
+        }
         const int32_t status = f->PresetStatus(s.bank, s.preset);
         if (status == 1)
             std::snprintf(text, sizeof text, "%d - EMPTY", s.preset + 1);

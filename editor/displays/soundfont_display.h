@@ -48,6 +48,9 @@ public:
     explicit SoundFontDisplay(doc::Ctl_SamplePlay2& control) : control_(control) {}
 
     void on_open(CMyOwnerDrawn& window) override { Apply(window); }
+    // Value changes of the control; the engine module's current selections,
+    // enabled channels and ROM-sample status (data of kNotifyDisplayData, a
+    // ug_sample_player2), which MIDI program changes may have altered.
     void on_module_notify(CMyOwnerDrawn& window, int32_t code, intptr_t data) override;
     void draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) override;
     Point get_draw_size() const override { return {100, 56}; }
@@ -70,6 +73,9 @@ private:
     std::string loaded_path_;
     std::optional<std::string> applied_;  // the selection text read last; none after a new file
     Table table_{};
+    std::array<bool, kChannels> enabled_{};
+    bool engine_seen_ = false;  // enabled_ and rom_sample_ come from an engine
+    bool rom_sample_ = false;
     int32_t channel_ = 0;
     bool opened_ = false;
 };
