@@ -1,0 +1,48 @@
+// The points of the envelope editor (Ctl_Env_Edit) and their two other
+// forms: the control's text, "(time,level)" per point in time order with an
+// "S" before the sustain point, and the segment table the envelope's unit
+// generator runs through.
+//
+// Threads: any (plain values).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tl::editor {
+
+struct EnvelopePoint {
+    double time = 0.0;   // seconds from the start
+    double level = 0.0;  // -1 to 1
+};
+
+struct EnvelopeSegment {
+    double level = 0.0;
+    double rate = 0.0;   // level change per second towards the level
+    int32_t marker = 0;  // 1 sustain, 2 last (or end), 0 otherwise
+    bool operator==(const EnvelopeSegment&) const = default;
+};
+
+class EnvelopeShape {
+public:
+    static constexpr size_t kMaxPoints = 64;
+    static constexpr std::string_view kDefaultText = "(0.1,1.0)S(0.4,0.8)(1.0,0.0)";
+
+    // The shape of a control's text. Blanks between items are allowed; an
+    // empty or malformed text (times out of order, numbers that are not
+    // finite, more than kMaxPoints points, anything else) gives the
+    // default. Levels are held to -1 to 1.
+    static EnvelopeShape Parse(std::string_view text);
+
+    // "(%f,%f)" per point, "S" before the sustain point.
+    std::string Text() const;
+    // One entry per point, then the end entry (0, 10, 2).
+    std::vector<EnvelopeSegment> SegmentTable() const;
+
+    std::vector<EnvelopePoint> points;
+    int32_t sustain = -1;  // index of the sustain point, -1 for none
+};
+
+}  // namespace tl::editor
