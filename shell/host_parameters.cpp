@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "document/model/container.h"
+#include "document/model/module.h"
 #include "document/model/parameter_order.h"
 #include "engine/controls/ug_control.h"
 #include "engine/controls/ug_patch_sel.h"
 #include "engine/construction/sound_engine.h"
+#include "editor/displays/display_data.h"
+#include "editor/module_controls/meter_refresh.h"
 #include "engine/tl_audio_master.h"
 #include "shell/tl_vst.h"
 
@@ -198,6 +201,11 @@ void HostParameterTable::TakeEngineChanges() {
             const auto* placed = static_cast<const doc::CUG*>(select->document_object);
             if (placed && placed->parent() == &patch) patch.SetCurrentProgram(select->CurrentProgram());
             continue;
+        }
+        // Meters and displays: what the engine module handed over for the panel.
+        if (auto* placed = static_cast<const doc::CUG*>(module->document_object)) {
+            auto& shown = const_cast<doc::CUG&>(*placed);
+            if (editor::TakeMeterData(shown, *module) || editor::TakeDisplayData(shown, *module)) continue;
         }
         auto* control = dynamic_cast<ug_control*>(module);
         if (!control) continue;

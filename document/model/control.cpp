@@ -221,6 +221,26 @@ std::string Ctl_Combo::EnumList() const {
     return {};
 }
 
+const InterfaceObject* Ctl_Text::DrivenInput() const {
+    CPlug2* out = FindPlug("Text Out");
+    if (out == nullptr) return nullptr;
+    for (const CLine2* line : out->connections()) {
+        if (line->from() != out || line->to() == nullptr) continue;
+        const CPlug2* driven = ModulePlugBehind(line->to());
+        if (driven == nullptr || driven->owner() == this) continue;
+        if (const InterfaceObject* d = driven->description()) return d;
+    }
+    return nullptr;
+}
+
+// A text input with the editor hint (0x10) takes a file name of the extension its range names.
+bool Ctl_Text::IsFileName() const {
+    const InterfaceObject* d = DrivenInput();
+    return d != nullptr && d->datatype == DT_TEXT && (d->flags & IO_EDITOR_HINT) != 0;
+}
+
+std::string Ctl_Text::FileExtension() const { return IsFileName() ? DrivenInput()->range_or_list : std::string(); }
+
 void CControl::OnConnectionAdded(CPlug2& plug, CLine2& line) {
     if (line.from() != &plug || plug.connections().size() != 1 || plug.datatype() == DT_MIDI) return;
     CPlug2* input_end = line.to();

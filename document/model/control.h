@@ -161,7 +161,20 @@ public:
     std::string EnumList() const override;
 };
 
-TL_CONTROL_CLASS(Ctl_Text, CControl, kText, 128)
+class Ctl_Text final : public CControl {
+public:
+    static const archive::ArchiveClass kClass;
+    const archive::ArchiveClass& archive_class() const override { return kClass; }
+    Ctl_Text() : CControl(kText, 128) {}
+    // A file name when the input "Text Out" drives (through container walls)
+    // takes one; its extension is that input's range.
+    bool IsFileName() const override;
+    std::string FileExtension() const override;
+
+private:
+    // The description of the module input "Text Out" drives; null for none.
+    const InterfaceObject* DrivenInput() const;
+};
 TL_CONTROL_CLASS(Ctl_PushButton, CControl, kDouble, 128)
 TL_CONTROL_CLASS(Ctl_LED, CControl, kDouble, 1)
 TL_CONTROL_CLASS(Ctl_PeakMeter, CControl, kDouble, 1)

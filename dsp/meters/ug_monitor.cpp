@@ -45,6 +45,11 @@ private:
     char* end_ = text_ + sizeof text_;
 };
 
+void ug_monitor::Print(Line& line) {
+    line.To(log_);
+    master->QueueDocumentRefresh(this);  // the console takes the line at its next refresh
+}
+
 void ug_monitor::ListInterface(InterfaceList& list) {
     list.Add(kSignalIn, AudioPlug(&in_, DR_IN, "Signal in", "0", "", IO_NOT_POLY_SENSITIVE));
     list.Add(kSignalOut, AudioPlug(&out_, DR_OUT, "Signal Out", ""));
@@ -77,14 +82,14 @@ void ug_monitor::Process(int32_t count) {
 void ug_monitor::HandleEvent(ug_event* e) {
     if (e->kind != UET_MIDI) return ug_base::HandleEvent(e);
     const uint32_t data = uint32_t(e->param1);
-    Line(*this, e->time).Text("MIDI ").Hex(data).Text(" ").Hex(data >> 8).Text(" ").Hex(data >> 16).To(log_);
+    Print(Line(*this, e->time).Text("MIDI ").Hex(data).Text(" ").Hex(data >> 8).Text(" ").Hex(data >> 16));
 }
 
 void ug_monitor::ReportRoutine(SampleTime time, bool streaming) {
     const int32_t routine = streaming ? 1 : 0;
     const bool show = display_mode_ == kFunctionList || (display_mode_ == kFunctionChanges && routine != last_routine_);
     last_routine_ = routine;
-    if (show) Line(*this, time).Text(streaming ? "routine stream" : "routine static").To(log_);
+    if (show) Print(Line(*this, time).Text(streaming ? "routine stream" : "routine static"));
 }
 
 void ug_monitor::OnPlugStateChange(SampleTime time, Link* link, int32_t status) {
@@ -93,7 +98,7 @@ void ug_monitor::OnPlugStateChange(SampleTime time, Link* link, int32_t status) 
         Line line(*this, time);
         line.Text(status == ST_RUN ? "status RUN" : status == ST_ONE_OFF ? "status ONE_OFF " : "status STOP ");
         if (status != ST_RUN) line.Volts(in_[time - BlockStart()]);
-        line.To(log_);
+        Print(line);
     }
     const bool streaming = status == ST_RUN;
     ReportRoutine(time, streaming);
@@ -107,7 +112,7 @@ void ug_monitor::OnPlugStateChange(SampleTime time, Link* link, int32_t status) 
 }
 
 void ug_monitor::Observe(int32_t offset, int32_t count) {
-    if (print_ticks_) Line(*this, clock).Text("tick ").Number(uint64_t(count)).To(log_);
+    if (print_ticks_) Print(Line(*this, clock).Text("tick ").Number(uint64_t(count)));
     if (!Reporting()) return;
     for (int32_t k = 0; k < count; ++k) {
         if (dsp::IsDenormal(in_[offset + k])) ++denormals_;
@@ -118,7 +123,7 @@ void ug_monitor::Observe(int32_t offset, int32_t count) {
             line.Text("in ").Volts(in_[offset + k]);
         else
             line.Text("denormals ").Number(denormals_);
-        line.To(log_);
+        Print(line);
         denormals_ = 0;
     }
 }

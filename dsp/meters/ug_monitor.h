@@ -47,6 +47,8 @@ private:
         kSignalIn, kSignalOut, kPrintTime, kPrintStatus, kPrintTicks, kDisplayMode, kUseTraceWindow, kMidiIn, kChannel
     };
     class Line;
+    // Audio thread: the line into the log, for the panel's console.
+    void Print(Line& line);
     bool Reporting() const { return display_mode_ == kInputVoltage || display_mode_ == kDenormalCount; }
     void ReportRoutine(SampleTime time, bool streaming);
     void Observe(int32_t offset, int32_t count);

@@ -8,13 +8,6 @@
 namespace tl::dsp {
 namespace {
 
-constexpr int32_t kPoints = 11;
-
-struct GridPoint {
-    int32_t x = 0;  // 0 … 100: -5 V … +5 V
-    int32_t y = 0;  // 0 … 100: +5 V … -5 V (grows downward)
-};
-
 // A coordinate in Volts on the 0 … 100 grid. Clamped before converting, and
 // rounded: a text such as "-4.9" must land on its own grid line, which
 // truncating (-4.9 + 5) * 10 = 0.99999… would miss.
@@ -29,12 +22,20 @@ const char* SkipBlanks(const char* p, const char* end) {
     return p;
 }
 
-// Reads "(a,b)" pairs in order until the text ends or stops being pairs.
-int32_t ParsePoints(std::string_view text, GridPoint (&points)[kPoints]) {
+// Stores v, flushing magnitudes below 1e-20 to zero (no denormal curve
+// values) and anything not finite as 0.
+void Store(WaveShapeTable& table, int32_t i, double v) {
+    const float f = float(v);
+    table.entries[size_t(i)] = std::isfinite(f) && std::fabs(v) >= 1e-20 ? f : 0.0f;
+}
+
+}  // namespace
+
+int32_t ParseCurvePoints(std::string_view text, CurvePoints& points) {
     const char* p = text.data();
     const char* end = p + text.size();
     int32_t count = 0;
-    while (count < kPoints) {
+    while (count < kCurvePoints) {
         p = SkipBlanks(p, end);
         if (p == end || *p != '(') break;
         const char* next;
@@ -47,31 +48,22 @@ int32_t ParsePoints(std::string_view text, GridPoint (&points)[kPoints]) {
         p = SkipBlanks(next, end);
         if (p == end || *p != ')') break;
         ++p;
-        points[count].x = GridOf(a) + 50;
-        points[count].y = 50 - GridOf(b);
+        points[size_t(count)].x = GridOf(a) + 50;
+        points[size_t(count)].y = 50 - GridOf(b);
         ++count;
     }
     return count;
 }
 
-// Stores v, flushing magnitudes below 1e-20 to zero (no denormal curve
-// values) and anything not finite as 0.
-void Store(WaveShapeTable& table, int32_t i, double v) {
-    const float f = float(v);
-    table.entries[size_t(i)] = std::isfinite(f) && std::fabs(v) >= 1e-20 ? f : 0.0f;
-}
-
-}  // namespace
-
 void FillFromPoints(std::string_view text, WaveShapeTable& table) {
-    GridPoint points[kPoints];
-    ParsePoints(text, points);
+    CurvePoints points{};
+    ParseCurvePoints(text, points);
     // Each segment runs from the previous point's exact table position (the
     // first from entry 0) to this one's, and writes the entries from that
     // position up to just below this one; every position lies in 0 … 512.
     double from = 0.0;
     int32_t c = 0;
-    for (int32_t k = 1; k < kPoints; ++k) {
+    for (int32_t k = 1; k < kCurvePoints; ++k) {
         const double to = points[k].x * 5.12;
         const double y0 = points[k - 1].y, y1 = points[k].y;
         for (; c < to && c < kShapeSteps; ++c) {

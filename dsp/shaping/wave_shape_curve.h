@@ -40,6 +40,20 @@ struct WaveShapeTable {
     }
 };
 
+// A point of a points text on the 0 … 100 grid: x from -5 V to +5 V, y from
+// +5 V down to -5 V (growing downward, as on screen).
+struct CurveGridPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+inline constexpr int32_t kCurvePoints = 11;
+using CurvePoints = std::array<CurveGridPoint, kCurvePoints>;
+
+// Reads up to eleven "(x,y)" pairs in Volts, in order, until the text ends or
+// stops being pairs; coordinates beyond ±5 V are clamped, and rounded to the
+// grid. Returns how many were read; the others are left as they were.
+int32_t ParseCurvePoints(std::string_view text, CurvePoints& points);
+
 // Fills table from a points text: up to eleven "(x,y)" pairs in Volts, in
 // order; the curve runs through them piecewise linearly (point 0's x is
 // taken as -5 V). Pairs beyond the eleventh are ignored, coordinates beyond

@@ -4,50 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dsp/shaping/decimal_text.h"
 #include "dsp/shaping/wave_shape_curve.h"
 #include "editor/displays/display_text.h"
 #include "editor/displays/wave_shape_grid.h"
 
 namespace tl::editor {
 
-namespace {
-
-int32_t ShapeGridOf(double volts) {
-    if (!(volts >= -5.0)) volts = -5.0;  // NaN too
-    if (volts > 5.0) volts = 5.0;
-    return int32_t(std::lround(volts * 10.0));
-}
-
-}  // namespace
-
 WaveShapeDisplay::WaveShapeDisplay(doc::CControl& control) : control_(control) { Reload(); }
 
 WaveShapeDisplay::Points WaveShapeDisplay::ParseCurve(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) text = dsp::kDefaultPointsCurve;
-    Points points{};  // (0, 0): -5 V, +5 V
-    const char* p = text.data();
-    const char* end = p + text.size();
-    auto skip = [&] {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    };
-    for (int32_t count = 0; count < kPoints; ++count) {
-        skip();
-        if (p == end || *p != '(') break;
-        const char* next;
-        const double a = dsp::ReadDecimal(p + 1, end, &next);
-        if (next == p + 1) break;
-        p = next;
-        skip();
-        if (p == end || *p != ',') break;
-        const double b = dsp::ReadDecimal(p + 1, end, &next);
-        if (next == p + 1) break;
-        p = next;
-        skip();
-        if (p == end || *p != ')') break;
-        ++p;
-        points[size_t(count)] = {ShapeGridOf(a) + 50, 50 - ShapeGridOf(b)};
-    }
+    dsp::CurvePoints read{};  // (0, 0): -5 V, +5 V
+    dsp::ParseCurvePoints(text, read);
+    Points points{};
+    for (size_t k = 0; k < points.size(); ++k) points[k] = {read[k].x, read[k].y};
     return points;
 }
 

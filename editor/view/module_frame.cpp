@@ -6,6 +6,8 @@
 #include "document/model/control.h"
 #include "document/model/plug.h"
 #include "editor/controls/bitmap_control.h"
+#include "editor/displays/display_controls.h"
+#include "editor/module_controls/module_controls.h"
 #include "editor/view/edit_box.h"
 #include "editor/view/push_button.h"
 #include "editor/view/text_label.h"
@@ -104,7 +106,11 @@ void AddSliderControls(doc::Ctl_Slider& slider, CGroup& group) {
 void create_gui(doc::CUG& module, CGroup& group, int32_t view_kind) {
     AddModuleTitle(module, group, view_kind);
     if (view_kind != kViewPanel) return;
-    if (auto* slider = dynamic_cast<doc::Ctl_Slider*>(&module)) AddSliderControls(*slider, group);
+    if (auto* slider = dynamic_cast<doc::Ctl_Slider*>(&module)) {
+        AddSliderControls(*slider, group);
+        return;
+    }
+    if (!AddModuleControls(module, group)) AddDisplayControls(module, group);
 }
 
 }  // namespace tl::editor

@@ -2,6 +2,7 @@
 
 #include "document/model/control.h"
 #include "document/model/module.h"
+#include "document/model/module_classes.h"
 #include "document/model/panel_objects.h"
 #include "editor/visual/visual_ob.h"
 
@@ -19,6 +20,8 @@ std::optional<Rect> StoredRectAsIs(const doc::CDocOb& object, int32_t view_kind)
         if (const auto* t = dynamic_cast<const doc::CTabBox*>(&object)) return t->panel_rect;
         if (const auto* p = dynamic_cast<const doc::CPortal*>(&object)) return p->panel_rect;
         if (const auto* o = dynamic_cast<const doc::control_ob*>(&object)) return o->panel_rect;
+        // The panel keyboard and the old LED keep their panel place themselves.
+        if (const auto* k = dynamic_cast<const doc::ModuleWithRect*>(&object)) return k->rect;
     }
     if (const auto* m = dynamic_cast<const doc::CUG*>(&object)) return m->structure_rect();
     return std::nullopt;

@@ -205,8 +205,9 @@ bool CaptureMeters(const platform::Bytes& document, const host::RenderOptions& o
         }
         for (int32_t c = 0; c < n_out; ++c) out_ptr[size_t(c)] = out_buf[size_t(c)].data();
         fx->processReplacing(fx, in_ptr.data(), out_ptr.data(), n);
-        fx->dispatcher(fx, vst2::effIdle, 0, 0, nullptr, 0.0f);
+        // Before the plug-in's idle, whose panel refresh would take them.
         TakeFeeds(meters, start + n, out);
+        fx->dispatcher(fx, vst2::effIdle, 0, 0, nullptr, 0.0f);
     }
     fx->dispatcher(fx, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
     effect.reset();

@@ -114,6 +114,14 @@ std::string ListModules() {
     return s + "    end\n";
 }
 
+// A text entry with its plugs (Channel … Show Title On Panel).
+std::string TextEntry(const std::string& title, Rect at) {
+    std::string s = "    Ctl_Text \"" + title + "\"\n      type \"BI6\"\n      panel-rect " + Rect4(at) + "\n";
+    const char* values[] = {"0", "0", "", "-1", "0", "0", "0", "1"};
+    for (int k = 0; k < 8; ++k) s += "      plug plain " + std::to_string(k) + " value \"" + values[k] + "\"\n";
+    return s + "    end\n";
+}
+
 std::string Connect(const std::string& combo, const std::string& driven) {
     return "    connect \"" + combo + "\".\"Choice\" -> " + driven + "\n";
 }
@@ -384,30 +392,29 @@ TEST_F(ModuleControlsTest, RotarySwitchKnobPointsAtTheSelectedEntrysLabel) {
     EXPECT_EQ(bare[0]->frame(), int(64.0 / 12 + 0.5));
 }
 
-// A text entry whose document answers that it holds a file name.
-class FileNameText final : public doc::Ctl_Text {
-public:
-    bool IsFileName() const override { return true; }
-    std::string FileExtension() const override { return "wav"; }
-};
-
-TEST(ModuleControlsTextTest, AFileNameGetsABrowseButtonBesideItsEditBox) {
-    FileNameText file;
-    doc::Ctl_Text plain;
-    CGroup file_group, plain_group;
-    ASSERT_TRUE(AddModuleControls(file, file_group));
-    ASSERT_TRUE(AddModuleControls(plain, plain_group));
-    EXPECT_EQ(All<CMyEdit>(&file_group).size(), 1u);
-    const std::vector<CMyBrowseButton*> browse = All<CMyBrowseButton>(&file_group);
+// A text entry wired to a file-name input offers a browse button.
+TEST_F(ModuleControlsTest, AFileNameGetsABrowseButtonBesideItsEditBox) {
+    if (!HaveSkin()) GTEST_SKIP();
+    // "Audio In"."File Name" takes a WAVE file name; an unwired text takes any text.
+    Open(ListModules() +
+             TextEntry("Sample", {10, 10, 20, 20}) + TextEntry("Words", {10, 80, 20, 90}) +
+             "    connect \"Sample\".\"Text Out\" -> \"Audio In\".\"File Name\"\n",
+         {200, 140});
+    EXPECT_TRUE(Module<doc::Ctl_Text>("Sample").IsFileName());
+    EXPECT_EQ(Module<doc::Ctl_Text>("Sample").FileExtension(), "wav");
+    EXPECT_FALSE(Module<doc::Ctl_Text>("Words").IsFileName());
+    CVisualOb* file_group = Frame("Sample");
+    CVisualOb* plain_group = Frame("Words");
+    EXPECT_EQ(All<CMyEdit>(file_group).size(), 1u);
+    const std::vector<CMyBrowseButton*> browse = All<CMyBrowseButton>(file_group);
     ASSERT_EQ(browse.size(), 1u);
     EXPECT_EQ(browse[0]->extension(), "wav");
     // Edit box and button touch: the row has no gaps.
     auto* row = dynamic_cast<CGroup*>(browse[0]->parent());
     ASSERT_NE(row, nullptr);
-    row->set_rect({0, 0, row->get_min_size().x, row->get_min_size().y});
     EXPECT_EQ(All<CMyEdit>(row)[0]->get_rect().right, browse[0]->get_rect().left);
-    EXPECT_EQ(All<CMyEdit>(&plain_group).size(), 1u);
-    EXPECT_TRUE(All<CMyBrowseButton>(&plain_group).empty());
+    EXPECT_EQ(All<CMyEdit>(plain_group).size(), 1u);
+    EXPECT_TRUE(All<CMyBrowseButton>(plain_group).empty());
     // Modules that are no controls of this kind add nothing.
     doc::Ctl_Slider slider;
     CGroup slider_group;
