@@ -326,11 +326,14 @@ void TlVst::IdleWork() {
     CTonelatheAppBase::ShowMessages(texts);
 }
 
-bool TlVst::NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) {
+ug_base* TlVst::EngineModule(const doc::CDocOb& module) {
     SoundEngine* engine = app_.engine();
     const auto* placed = dynamic_cast<const doc::CUG*>(&module);
-    if (engine == nullptr || placed == nullptr) return false;
-    ug_base* built = engine->builder().EngineModuleOf(placed);
+    return engine != nullptr && placed != nullptr ? engine->builder().EngineModuleOf(placed) : nullptr;
+}
+
+bool TlVst::NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) {
+    ug_base* built = EngineModule(module);
     // Every voice's copy hears it.
     for (ug_base* m = built; m != nullptr; m = m->next_clone) m->PostUiNotify(code, value);
     return built != nullptr;

@@ -109,6 +109,7 @@ public:
     // UI thread, under the document lock: the panel's link to the engine.
     bool NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) override;
     bool EngineRunning() const override;
+    ug_base* EngineModule(const doc::CDocOb& module) override;
 
 protected:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;

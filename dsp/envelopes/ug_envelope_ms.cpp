@@ -22,6 +22,7 @@ std::unique_ptr<ug_base> ug_envelope_ms::Clone() {
     std::unique_ptr<ug_base> c = ug_base::Clone();
     auto& clone = static_cast<ug_envelope_ms&>(*c);
     clone.tables_ = shared;
+    clone.live_ = live_;
     clone.program_ = program_;
     return c;
 }
@@ -50,11 +51,17 @@ void ug_envelope_ms::TakeStoredValues(const StoredValues& values) {
     SetSegmentTables(std::move(programs), values.per_program ? values.current_program : 0);
 }
 
+void ug_envelope_ms::Open() {
+    live_table_.reserve(size_t(dsp::LiveSegments::kCapacity));
+    live_scratch_.reserve(size_t(dsp::LiveSegments::kCapacity));
+    ug_envelope_base::Open();
+}
+
 void ug_envelope_ms::LoadTable(int32_t program) {
     const Tables& tables = *SharedTables();
     const int32_t count = int32_t(tables.programs.size());
     program_ = count == 1 ? 0 : std::clamp(program, 0, count - 1);
-    table_ = &tables.programs[size_t(program_)];
+    table_ = program_ == live_program_ ? &live_table_ : &tables.programs[size_t(program_)];
     const dsp::SegmentLayout layout = dsp::LayoutOf(*table_);
     end_segment_ = layout.end;
     sustain_segment_ = layout.sustain;
@@ -94,6 +101,28 @@ void ug_envelope_ms::HandleEvent(ug_event* e) {
         return;
     }
     ug_envelope_base::HandleEvent(e);
+}
+
+void ug_envelope_ms::OnUiNotify(int32_t code, int32_t value) {
+    if (code != kNotifyLiveSegments) {
+        ug_envelope_base::OnUiNotify(code, value);
+        return;
+    }
+    int32_t program = 0;
+    if (!live_->Read(&program, live_scratch_) || live_scratch_.empty()) return;
+    // A module that plays one table for every program takes it whatever program it names.
+    if (SharedTables()->programs.size() == 1) program = 0;
+    const bool playing_it = table_ != nullptr && program == program_;
+    const bool playing_old_live = table_ == &live_table_;
+    // Swapping vectors moves their buffers only: the new table becomes the
+    // live one, and a live table being played stays readable as the scratch
+    // until SelectProgram has moved the voice off it.
+    live_scratch_.swap(live_table_);
+    if (playing_old_live) table_ = &live_scratch_;
+    live_program_ = program;
+    // The voice takes the new table, or (when another program's table came)
+    // its own program's stored one, before the scratch is read into again.
+    if (playing_it || playing_old_live) SelectProgram(program_, NowOffset());
 }
 
 void ug_envelope_ms::SelectProgram(int32_t program, int32_t offset) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/envelopes/envelope_segment_list.h"
+#include "dsp/envelopes/live_segments.h"
 #include "dsp/envelopes/ug_envelope_base.h"
 
 namespace tl {
@@ -32,6 +33,15 @@ public:
     // Audio thread: program changes select the program's table.
     void HandleEvent(ug_event* e) override;
 
+    // The panel's envelope editor: it publishes a new table for a program
+    // here (user-interface thread, shared by every voice of the module),
+    // then posts kNotifyLiveSegments; each voice takes the table on the
+    // audio thread and plays it from then on, also mid-note.
+    enum : int32_t { kNotifyLiveSegments = 2 };
+    dsp::LiveSegments& live_segments() { return *live_; }
+    void OnUiNotify(int32_t code, int32_t value) override;
+    void Open() override;
+
     enum Plug { kGate, kOverallLevel, kSignalOut, kIgnoreProgramChange };
 
 protected:
@@ -54,6 +64,11 @@ private:
     void SelectProgram(int32_t program, int32_t buffer_offset);
 
     std::shared_ptr<const Tables> tables_;
+    std::shared_ptr<dsp::LiveSegments> live_ = std::make_shared<dsp::LiveSegments>();
+    // The editor's table for live_program_, and room to read the next one;
+    // both reserved at Open so reading never allocates.
+    dsp::EnvelopeSegments live_table_, live_scratch_;
+    int32_t live_program_ = -1;
     const dsp::EnvelopeSegments* table_ = nullptr;
     int32_t program_ = 0;
     float sample_rate_ = 44100.0f;

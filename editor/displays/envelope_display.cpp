@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dsp/envelopes/ug_envelope_ms.h"
 #include "editor/displays/display_text.h"
 
 namespace tl::editor {
@@ -141,8 +142,15 @@ void EnvelopeDisplay::MoveCurrent(double time, double level) {
 }
 
 void EnvelopeDisplay::Store() {
-    control_.SetValueFor(-1, shape_.Text());
+    const std::string text = shape_.Text();
+    control_.SetValueFor(-1, text);
     Changed();
+    // A running envelope plays the new shape at once, also mid-note.
+    EngineLink* link = window_ != nullptr ? window_->get_engine_link() : nullptr;
+    auto* envelope = link != nullptr ? dynamic_cast<ug_envelope_ms*>(link->EngineModule(control_)) : nullptr;
+    if (envelope != nullptr &&
+        envelope->live_segments().Publish(control_.CurrentIndex(), dsp::SegmentsFromPointsText(text)))
+        link->NotifyEngine(control_, ug_envelope_ms::kNotifyLiveSegments, 0);
 }
 
 void EnvelopeDisplay::on_draw_mouse_down(CMyOwnerDrawn& window, uint32_t, Point p) {

@@ -43,6 +43,9 @@ public:
     void SetSegmentLevel(double level);
 
     void on_module_notify(CMyOwnerDrawn& window, int32_t code, intptr_t data) override;
+    // The window, while open: the way to the engine for a changed shape.
+    void on_open(CMyOwnerDrawn& window) override { window_ = &window; }
+    void on_close(CMyOwnerDrawn& window) override { window_ = nullptr; }
     void draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) override;
     bool takes_focus() const override { return true; }
     void on_draw_mouse_down(CMyOwnerDrawn& window, uint32_t flags, Point p) override;
@@ -74,6 +77,7 @@ private:
     bool dragging_ = false;
     std::bitset<256> keys_down_;  // to tell auto-repeat
     std::array<std::unique_ptr<EnvelopeSegmentField>, 3> fields_;
+    CMyOwnerDrawn* window_ = nullptr;
 };
 
 }  // namespace tl::editor

@@ -68,18 +68,4 @@ std::string EnvelopeShape::Text() const {
     return text;
 }
 
-std::vector<EnvelopeSegment> EnvelopeShape::SegmentTable() const {
-    std::vector<EnvelopeSegment> table;
-    EnvelopePoint previous;  // the envelope starts at level 0, time 0
-    for (size_t i = 0; i < points.size(); ++i) {
-        const EnvelopePoint& p = points[i];
-        const double rate = std::fabs(p.level - previous.level) / std::max(std::fabs(p.time - previous.time), 0.0001);
-        const int32_t marker = int32_t(i) == sustain ? 1 : i + 1 == points.size() ? 2 : 0;
-        table.push_back({p.level, rate, marker});
-        previous = p;
-    }
-    table.push_back({0.0, 10.0, 2});
-    return table;
-}
-
 }  // namespace tl::editor

@@ -1,7 +1,7 @@
-// The points of the envelope editor (Ctl_Env_Edit) and their two other
-// forms: the control's text, "(time,level)" per point in time order with an
-// "S" before the sustain point, and the segment table the envelope's unit
-// generator runs through.
+// The points of the envelope editor (Ctl_Env_Edit) and the control's text:
+// "(time,level)" per point in time order with an "S" before the sustain
+// point. The engine makes its segment table from the same text
+// (dsp::SegmentsFromPointsText).
 //
 // Threads: any (plain values).
 #pragma once
@@ -18,13 +18,6 @@ struct EnvelopePoint {
     double level = 0.0;  // -1 to 1
 };
 
-struct EnvelopeSegment {
-    double level = 0.0;
-    double rate = 0.0;   // level change per second towards the level
-    int32_t marker = 0;  // 1 sustain, 2 last (or end), 0 otherwise
-    bool operator==(const EnvelopeSegment&) const = default;
-};
-
 class EnvelopeShape {
 public:
     static constexpr size_t kMaxPoints = 64;
@@ -38,8 +31,6 @@ public:
 
     // "(%f,%f)" per point, "S" before the sustain point.
     std::string Text() const;
-    // One entry per point, then the end entry (0, 10, 2).
-    std::vector<EnvelopeSegment> SegmentTable() const;
 
     std::vector<EnvelopePoint> points;
     int32_t sustain = -1;  // index of the sustain point, -1 for none

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+namespace tl {
+class ug_base;
+}
 namespace tl::doc {
 class CDocOb;
 }
@@ -22,6 +25,11 @@ public:
     virtual bool NotifyEngine(const doc::CDocOb& module, int32_t code, int32_t value) = 0;
     // An engine is built and running.
     virtual bool EngineRunning() const = 0;
+    // The engine module built from the document module (its other voices
+    // follow through next_clone), for what a notification cannot carry
+    // (a table handed over without locks); null when none runs. Valid until
+    // the engine stops, which happens only under the document's lock.
+    virtual ug_base* EngineModule(const doc::CDocOb& module) = 0;
 };
 
 // The code with which a module's watchers learn that its engine module

@@ -10,6 +10,7 @@
 #include "document/model/control.h"
 #include "dsp/envelopes/envelope_segment_list.h"
 #include "dsp/envelopes/ug_envelope_ms.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/engine_rig.h"
 
 namespace tl::test {
@@ -220,6 +221,45 @@ TEST(Multistage, QuickRelease) {
     EXPECT_GE(zero, 44200 + 13);
     EXPECT_LE(zero, 44200 + 14);
     EXPECT_EQ(out->samples.back(), 0.0f);
+}
+
+}  // namespace
+}  // namespace tl::test
+
+namespace tl::test {
+namespace {
+
+// The panel's editor hands a running envelope a new table: a note holding its
+// sustain glides to the new sustain level, the next note plays the new
+// table, and taking it allocates nothing on the audio thread.
+TEST(Multistage, LiveTableFromTheEditorPlaysAtOnce) {
+    EngineRig rig;
+    ug_envelope_ms* env = AddMultistage(rig, {dsp::SegmentsFromPointsText(dsp::kDefaultEnvelopePoints)});
+    auto* gate = rig.Make<StepSource>(100);
+    gate->steps = {{50, 1.0f}, {30000, 0.0f}, {60000, 1.0f}};
+    EngineRig::Wire(gate, 0, env, ug_envelope_ms::kGate);
+    Sink* out = rig.Listen(env, ug_envelope_ms::kSignalOut);
+    rig.Start();
+    rig.Run(20000);
+    ASSERT_EQ(out->samples.back(), 0.8f);  // holding the old sustain
+
+    const dsp::EnvelopeSegments edited = dsp::SegmentsFromPointsText("(0.1,1.0)S(0.4,0.3)(1.0,0.0)");
+    ASSERT_TRUE(env->live_segments().Publish(0, edited));
+    env->PostUiNotify(ug_envelope_ms::kNotifyLiveSegments, 0);
+    AllocationCounter::Begin();
+    rig.Run(9900);
+    EXPECT_EQ(AllocationCounter::End(), 0u);
+    EXPECT_EQ(out->samples.back(), 0.3f);  // glided to the new sustain
+
+    rig.Run(60000);
+    const std::vector<float>& y = out->samples;
+    const size_t second_attack = size_t(FirstEqual(y, 1.0f, 60000));
+    const int64_t to_sustain = TableSegmentSamples(1.0f, 0.3f, edited[1].rate);
+    EXPECT_EQ(FirstEqual(y, 0.3f, second_attack + 1), int64_t(second_attack) + to_sustain);
+
+    // More entries than a live table holds are refused whole.
+    EXPECT_FALSE(env->live_segments().Publish(0, dsp::EnvelopeSegments(size_t(dsp::LiveSegments::kCapacity) + 1)));
+    EXPECT_EQ(env->live_segments().published(), 1u);
 }
 
 }  // namespace

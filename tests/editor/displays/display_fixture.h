@@ -31,7 +31,9 @@ public:
         return running;
     }
     bool EngineRunning() const override { return running; }
+    ug_base* EngineModule(const doc::CDocOb&) override { return module; }
     std::vector<Sent> sent;
+    ug_base* module = nullptr;
     bool running = true;
 };
 

@@ -3,6 +3,9 @@
 // segment table; dragging, keys, zoom and menu).
 #include <gtest/gtest.h>
 
+#include "dsp/envelopes/envelope_segment_list.h"
+#include "dsp/envelopes/ug_envelope_ms.h"
+
 #include "document/model/control.h"
 #include "document/model/module_classes.h"
 #include "editor/displays/envelope_display.h"
@@ -119,17 +122,19 @@ TEST(EnvelopeShapeTest, TextPointsAndSegmentTable) {
     EXPECT_EQ(d.sustain, 1);
     EXPECT_EQ(d.Text(), "(0.100000,1.000000)S(0.400000,0.800000)(1.000000,0.000000)");
     EXPECT_EQ(EnvelopeShape::Parse(d.Text()).Text(), d.Text());
-    const auto table = d.SegmentTable();
+    // The table the engine makes of the stored text.
+    const dsp::EnvelopeSegments table = dsp::SegmentsFromPointsText(d.Text());
     ASSERT_EQ(table.size(), 4u);
-    EXPECT_DOUBLE_EQ(table[0].rate, 10.0);  // 0 to 1 in 0.1 s
-    EXPECT_EQ(table[0].marker, 0);
-    EXPECT_NEAR(table[1].rate, 0.2 / 0.3, 1e-12);
-    EXPECT_EQ(table[1].marker, 1);
-    EXPECT_NEAR(table[2].rate, 0.8 / 0.6, 1e-12);
-    EXPECT_EQ(table[2].marker, 2);
-    EXPECT_EQ(table[3], (EnvelopeSegment{0.0, 10.0, 2}));
+    EXPECT_FLOAT_EQ(table[0].rate, 10.0f);  // 0 to 1 in 0.1 s
+    EXPECT_EQ(table[0].kind, dsp::kSegmentOrdinary);
+    EXPECT_NEAR(table[1].rate, 0.2 / 0.3, 1e-6);
+    EXPECT_EQ(table[1].kind, dsp::kSegmentSustain);
+    EXPECT_NEAR(table[2].rate, 0.8 / 0.6, 1e-6);
+    EXPECT_EQ(table[2].kind, dsp::kSegmentEnd);
+    EXPECT_EQ(table[3].kind, dsp::kSegmentEnd);
+    EXPECT_FLOAT_EQ(table[3].rate, 10.0f);
     // Equal times do not divide by zero.
-    EXPECT_DOUBLE_EQ(EnvelopeShape::Parse("(0,0.5)").SegmentTable()[0].rate, 0.5 / 0.0001);
+    EXPECT_FLOAT_EQ(dsp::SegmentsFromPointsText(EnvelopeShape::Parse("(0,0.5)").Text())[0].rate, 0.5f / 0.0001f);
 }
 
 TEST(EnvelopeShapeTest, TolerantParsing) {
@@ -167,6 +172,33 @@ TEST(EnvelopeDisplayTest, DragMovesTheCurrentPointBetweenItsNeighboursAndStoresT
     f.host->Move({2000, 75});
     f.host->Release({2000, 75});
     EXPECT_EQ(f.control.ValueTextFor(-1), "(0.100000,1.000000)S(1.000000,1.000000)(20.000000,-0.500000)");
+}
+
+// A changed shape reaches a running envelope at once: the table of the
+// stored text, then the notification that makes the voices take it.
+TEST(EnvelopeDisplayTest, ARunningEnvelopeGetsTheNewTable) {
+    EnvelopeFixture f;
+    FakeEngineLink engine;
+    auto envelope = std::make_unique<ug_envelope_ms>();
+    engine.module = envelope.get();
+    f.host->root().link = &engine;
+    f.host->Press({42, 12});
+    f.host->Move({42, 62});
+    f.host->Release({42, 62});
+    EXPECT_EQ(engine.sent, (std::vector<FakeEngineLink::Sent>{{ug_envelope_ms::kNotifyLiveSegments, 0}}));
+    int32_t program = -1;
+    dsp::EnvelopeSegments table;
+    table.reserve(size_t(dsp::LiveSegments::kCapacity));
+    ASSERT_TRUE(envelope->live_segments().Read(&program, table));
+    EXPECT_EQ(program, 0);
+    const dsp::EnvelopeSegments expected = dsp::SegmentsFromPointsText(f.control.ValueTextFor(-1));
+    ASSERT_EQ(table.size(), expected.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].level, expected[i].level);
+        EXPECT_EQ(table[i].rate, expected[i].rate);
+        EXPECT_EQ(table[i].kind, expected[i].kind);
+    }
+    EXPECT_LT(table[1].level, 0.0f);  // the sustain point dragged 50 pixels down, from 0.8
 }
 
 TEST(EnvelopeDisplayTest, KeysNudgeAndSelectAndAutoRepeatIsIgnored) {
