@@ -178,8 +178,14 @@ public:
         }
         if (exposed_ || host_.PanelNeedsPaint()) {
             exposed_ = false;
-            if (host_.PaintPanel({pixels_.data(), size_.x, size_.y, size_.x}))
+            if (host_.PaintPanel({pixels_.data(), size_.x, size_.y, size_.x})) {
                 XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(size_.x), unsigned(size_.y));
+                // Processed before idle returns: the host (or a screen shot on
+                // another connection) sees the new picture, however loaded the
+                // server is.
+                XSync(display_, False);
+                return;
+            }
         }
         XFlush(display_);
     }
