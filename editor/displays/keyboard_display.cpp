@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/displays/display_text.h"
+#include "engine/midi/ug_midi_keyboard.h"
 #include "editor/editor_messages.h"
 
 namespace tl::editor {
@@ -70,14 +71,14 @@ void KeyboardDisplay::draw(CMyOwnerDrawn& window, Canvas& canvas, Point size) {
 
 void KeyboardDisplay::Hold(CMyOwnerDrawn& window, int32_t note) {
     held_[size_t(note)] = true;
-    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), kNotifyNoteOn, note);
+    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), ug_midi_keyboard::kNotifyKeyDown, note);
     window.repaint();
 }
 
 void KeyboardDisplay::Release(CMyOwnerDrawn& window, int32_t note) {
     if (note < 0 || note > 127) return;
     held_[size_t(note)] = false;
-    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), kNotifyNoteOff, note);
+    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), ug_midi_keyboard::kNotifyKeyUp, note);
     window.repaint();
 }
 

@@ -17,8 +17,6 @@ namespace tl::editor {
 class KeyboardDisplay final : public hasOwnerDrawn {
 public:
     static constexpr int32_t kLowestNote = 36;
-    static constexpr int32_t kNotifyNoteOn = 3;
-    static constexpr int32_t kNotifyNoteOff = 4;
     static constexpr Colour kHeldColour = Rgb(255, 0, 0);
     static constexpr Colour kLatchOnColour = Rgb(0, 240, 0);
     static constexpr Colour kLatchOffColour = Rgb(100, 100, 100);

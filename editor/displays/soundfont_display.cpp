@@ -67,7 +67,7 @@ void SoundFontDisplay::Apply(CMyOwnerDrawn& window) {
         if (opened_ || control_.bank() == nullptr) {
             control_.ReloadBank();
             if (EngineLink* link = window.get_engine_link(); link != nullptr && control_.bank() != nullptr)
-                link->NotifyEngine(window.module(), kNotifyNewBank, 0);
+                link->NotifyEngine(window.module(), ug_sample_player2::kNewBank, 0);
         }
         loaded_path_ = control_.bank() != nullptr ? path : std::string();
         applied_.reset();
@@ -175,7 +175,7 @@ void SoundFontDisplay::Choose(CMyOwnerDrawn& window, int32_t row, int32_t comman
     const std::string text = StoredText(loaded_path_, table_);
     applied_ = text.substr(loaded_path_.size());
     control_.SetValueFor(-1, text);
-    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), kNotifyReapply, 0);
+    if (EngineLink* link = window.get_engine_link()) link->NotifyEngine(window.module(), ug_sample_player2::kReapplySelections, 0);
     window.repaint();
 }
 

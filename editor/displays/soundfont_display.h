@@ -28,8 +28,6 @@ public:
     static constexpr int32_t kChannels = 16;
     static constexpr int32_t kFirstMenuCommand = 34927;
     static constexpr int32_t kMenuRows[3] = {3, 15, 27};
-    static constexpr int32_t kNotifyReapply = 1;
-    static constexpr int32_t kNotifyNewBank = 9;
 
     struct Selection {
         int32_t bank = 0;    // 0 to 128

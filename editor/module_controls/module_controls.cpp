@@ -1,6 +1,5 @@
 #include "editor/module_controls/module_controls.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "document/model/control.h"
@@ -12,25 +11,16 @@
 #include "editor/module_controls/volt_meter_label.h"
 #include "editor/view/browse_button.h"
 #include "editor/view/edit_box.h"
+#include "editor/view/module_frame.h"
 
 namespace tl::editor {
 
 namespace {
 
-// The plug's value as an integer; -1 (no arrangement) when it is missing or
-// not a number.
-int32_t AppearanceOf(const doc::CUG& module) {
-    const doc::CPlug2* plug = module.FindPlug("Appearance");
-    if (plug == nullptr) return -1;
-    const char* text = plug->value().c_str();
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    return end == text ? -1 : int32_t(v);
-}
-
 void AddComboControls(doc::Ctl_Combo& combo, CGroup& group) {
     if (CVisualOb* frame = group.parent()) frame->set_flags(kResizable);
-    switch (AppearanceOf(combo)) {
+    // Missing or not a number: no arrangement.
+    switch (PlugInteger(combo, "Appearance", -1)) {
         case 0: AddComboBox(combo, group); break;
         case 1: AddLedStack(combo, group, false); break;
         case 2: AddLedStack(combo, group, true); break;

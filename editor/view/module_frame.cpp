@@ -38,6 +38,15 @@ void Ctl_Wnd::open() {
     CBorder::open();
 }
 
+int32_t PlugInteger(const doc::CUG& module, std::string_view name, int32_t fallback) {
+    const doc::CPlug2* plug = module.FindPlug(name);
+    if (plug == nullptr) return fallback;
+    const char* text = plug->value().c_str();
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    return end == text ? fallback : int32_t(v);
+}
+
 void AddModuleTitle(doc::CUG& module, CGroup& group, int32_t view_kind) {
     CMyTextLabel* title;
     const doc::CPlug2* show = module.FindPlug("Show Title On Panel");
@@ -65,15 +74,6 @@ constexpr SliderLook kSliderLooks[] = {
     {1, "vslider_med", false}, {2, "hslider_med", false}, {3, "knob_med", false},  {4, "button", false},
     {5, "button", true},       {7, "knob_sm", false},     {8, "button_sm", false}, {9, "button_sm", true},
 };
-
-int32_t PlugInteger(const doc::CUG& module, std::string_view name, int32_t fallback) {
-    const doc::CPlug2* plug = module.FindPlug(name);
-    if (plug == nullptr) return fallback;
-    const char* text = plug->value().c_str();
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    return end == text ? fallback : int32_t(v);
-}
 
 void AddSliderControls(doc::Ctl_Slider& slider, CGroup& group) {
     const int32_t appearance = PlugInteger(slider, "Appearance", 3);

@@ -3,6 +3,9 @@
 // the module's stored place with the group's minimum size.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "document/model/module.h"
 #include "editor/visual/groups.h"
 
@@ -24,6 +27,10 @@ private:
 // (or a blank line when its "Show Title On Panel" plug says "0" on the panel),
 // in the next row of the group.
 void AddModuleTitle(doc::CUG& module, CGroup& group, int32_t view_kind);
+
+// A plug's value as an integer (an "Appearance", a flag); fallback when the
+// module has no such plug or its value is not a number.
+int32_t PlugInteger(const doc::CUG& module, std::string_view name, int32_t fallback);
 
 // A module's controls for its frame's group.
 void create_gui(doc::CUG& module, CGroup& group, int32_t view_kind);

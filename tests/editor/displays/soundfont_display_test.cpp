@@ -4,6 +4,7 @@
 
 #include "document/model/control.h"
 #include "editor/displays/soundfont_display.h"
+#include "dsp/samples/ug_sample_player2.h"
 #include "registry/module_registry.h"
 #include "shell/module_library.h"
 #include "tests/dsp/samples/sample_fixtures.h"
@@ -91,7 +92,7 @@ TEST_F(SoundFontLoadedTest, MenusListTheBanksAndPresetsAndAChoiceIsStored) {
     expected[2] = {0, 4};
     expected[9] = {128, 0};
     EXPECT_EQ(control.ValueTextFor(-1), path.string() + Selections(expected));
-    EXPECT_EQ(engine.sent, (std::vector<FakeEngineLink::Sent>{{SoundFontDisplay::kNotifyReapply, 0}}));
+    EXPECT_EQ(engine.sent, (std::vector<FakeEngineLink::Sent>{{ug_sample_player2::kReapplySelections, 0}}));
     // Out-of-range commands change nothing.
     panel->Choose(host.window(), 1, SoundFontDisplay::kFirstMenuCommand + 129);
     panel->Choose(host.window(), 0, SoundFontDisplay::kFirstMenuCommand - 1);
