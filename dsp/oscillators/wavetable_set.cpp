@@ -45,29 +45,36 @@ Series MakeSeries(WaveSeries kind) {
 // tone below Nyquist.
 double BandTop(int32_t h) { return 2147483648.0 / h * std::pow(2.0, -1.0 / 6.0); }
 
-}  // namespace
+// Sine of 2*pi*k/points, computed in extended precision and rounded to
+// double once. Harmonics are read at (v * h) mod points, so every table is
+// exactly periodic and its guard points equal its first entries.
+std::vector<double> CycleSine(int32_t points) {
+    std::vector<double> sine(size_t(points), 0.0);
+    const long double two_pi = 6.283185307179586476925286766559L;
+    for (int32_t k = 0; k < points; ++k) sine[size_t(k)] = double(std::sin(two_pi * k / points));
+    return sine;
+}
 
-void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_t points) {
+int32_t IndexShift(int32_t points) {
     int32_t shift = 32;
     for (int32_t p = points; p > 1; p >>= 1) --shift;
     if (points < 64 || points > 65536 || (1 << (32 - shift)) != points) {
         throw std::invalid_argument("wavetable length must be a power of two from 64 to 65536");
     }
+    return shift;
+}
+
+void FillWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_t points,
+                      const std::vector<double>& sine) {
     const Series series = MakeSeries(kind);
     const auto& hs = series.harmonics;
     const int32_t count = int32_t(hs.size());
 
     set.tables.clear();
     set.points_per_cycle = points;
-    set.index_shift = shift;
-
-    // Exact sine of 2*pi*k/points: harmonics are read at (v * h) mod points,
-    // so every table is exactly periodic and its guard points equal its first
-    // entries.
-    std::vector<long double> sine(size_t(points), 0.0L);
-    const long double two_pi = 6.283185307179586476925286766559L;
-    for (int32_t k = 0; k < points; ++k) sine[size_t(k)] = std::sin(two_pi * k / points);
-    const int32_t quarter = points / 4;
+    set.index_shift = IndexShift(points);
+    const uint32_t mask = uint32_t(points) - 1u;
+    const uint32_t phase = series.cosine_phase ? uint32_t(points / 4) : 0u;
 
     std::vector<double> weights(size_t(count), 0.0);
     int32_t m = 0;
@@ -95,15 +102,28 @@ void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32
             if (smoothing) w *= 0.54 + 0.46 * std::cos((hs[size_t(i)].number - 1) * double(3.1415927f) / (m + 1));
             weights[size_t(i)] = w;
         }
-        for (int32_t v = 0; v < points + 2; ++v) {
-            long double sum = 0.0L;
+        // Four entries at a time, each summed from the highest harmonic down:
+        // four independent sums keep the multiply-adds in flight. Double sums
+        // round to the same floats as extended-precision ones did (checked on
+        // every table, natively and under wine64), in a fifth of the time.
+        for (int32_t v = 0; v < points; v += 4) {
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
             for (int32_t i = m; i >= 0; --i) {
-                int64_t k = int64_t(v) * hs[size_t(i)].number;
-                if (series.cosine_phase) k += quarter;
-                sum += weights[size_t(i)] * sine[size_t(k % points)];
+                const uint32_t h = uint32_t(hs[size_t(i)].number);
+                const uint32_t k = uint32_t(v) * h + phase;
+                const double w = weights[size_t(i)];
+                s0 += w * sine[size_t(k & mask)];
+                s1 += w * sine[size_t((k + h) & mask)];
+                s2 += w * sine[size_t((k + 2 * h) & mask)];
+                s3 += w * sine[size_t((k + 3 * h) & mask)];
             }
-            table->set_value(v, double(sum));
+            table->set_value(v, s0);
+            table->set_value(v + 1, s1);
+            table->set_value(v + 2, s2);
+            table->set_value(v + 3, s3);
         }
+        table->data[size_t(points)] = table->data[0];
+        table->data[size_t(points) + 1] = table->data[1];
         table->valid = true;
         set.tables.insert(set.tables.begin(), std::move(table));
 
@@ -114,15 +134,23 @@ void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32
     set.tables.front()->min_increment_hysteresis = 0;
 }
 
+}  // namespace
+
+void BuildWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_t points) {
+    IndexShift(points);
+    FillWavetableSet(set, kind, smoothing, points, CycleSine(points));
+}
+
 const OscillatorWavetables& SharedOscillatorWavetables() {
     // An object, not a leaked pointer: a plug-in library a host unloads gives
     // the tables back with it.
     static const std::unique_ptr<const OscillatorWavetables> tables = [] {
         auto t = std::make_unique<OscillatorWavetables>();
-        BuildWavetableSet(t->sine, WaveSeries::kSine, true, kOscillatorTablePoints);
-        BuildWavetableSet(t->smooth_saw, WaveSeries::kSaw, true, kOscillatorTablePoints);
-        BuildWavetableSet(t->plain_saw, WaveSeries::kSaw, false, kOscillatorTablePoints);
-        BuildWavetableSet(t->triangle, WaveSeries::kTriangle, false, kOscillatorTablePoints);
+        const std::vector<double> sine = CycleSine(kOscillatorTablePoints);
+        FillWavetableSet(t->sine, WaveSeries::kSine, true, kOscillatorTablePoints, sine);
+        FillWavetableSet(t->smooth_saw, WaveSeries::kSaw, true, kOscillatorTablePoints, sine);
+        FillWavetableSet(t->plain_saw, WaveSeries::kSaw, false, kOscillatorTablePoints, sine);
+        FillWavetableSet(t->triangle, WaveSeries::kTriangle, false, kOscillatorTablePoints, sine);
         t->silent.set_size(kOscillatorTablePoints + 2);
         t->silent.valid = true;
         t->silent.max_increment = 0xFFFFFFFFu;
