@@ -37,11 +37,21 @@ struct StateVariableState {
     float band = 0.0f;
 
     // One sample; returns the high-pass value (band and low are the new state).
+    // No per-sample denormal guard: the audio thread runs with denormals
+    // flushed, and a guard's two extra additions on each state variable
+    // would lengthen the loop-carried chain that bounds this filter's speed.
     float Step(float x, float f, float q) {
-        low = FlushTiny(low + f * band);
+        low = low + f * band;
         const float high = x - q * band - low;
-        band = FlushTiny(band + f * high);
+        band = band + f * high;
         return high;
+    }
+
+    // Once per block: a decayed state is cleared before it can turn
+    // denormal, for callers that do not flush denormals.
+    void FlushTinyState() {
+        low = FlushTiny(low);
+        band = FlushTiny(band);
     }
 };
 

@@ -77,6 +77,7 @@ void ug_filter_sv::LowPassRoutine(int32_t offset, int32_t count) {
         s.Step(in[k], f, q);
         lp[k] = s.low;
     }
+    s.FlushTinyState();
     state_ = s;
 }
 
@@ -91,6 +92,7 @@ void ug_filter_sv::LowPassPitchRoutine(int32_t offset, int32_t count) {
         s.Step(in[k], f, q_);
         lp[k] = s.low;
     }
+    s.FlushTinyState();
     state_ = s;
 }
 
@@ -100,6 +102,7 @@ void ug_filter_sv::HighPassRoutine(int32_t offset, int32_t count) {
     dsp::StateVariableState s = state_;
     const float f = f_, q = q_;
     for (int32_t k = 0; k < count; ++k) hp[k] = s.Step(in[k], f, q);
+    s.FlushTinyState();
     state_ = s;
 }
 
@@ -115,6 +118,7 @@ void ug_filter_sv::AllOutputsRoutine(int32_t offset, int32_t count) {
         bp[k] = s.band;
         br[k] = high + s.low;
     }
+    s.FlushTinyState();
     state_ = s;
 }
 
@@ -135,6 +139,7 @@ void ug_filter_sv::AllOutputsModulatedRoutine(int32_t offset, int32_t count) {
         bp[k] = s.band;
         br[k] = high + s.low;
     }
+    s.FlushTinyState();
     state_ = s;
 }
 
