@@ -37,13 +37,18 @@ struct StateVariableState {
     float band = 0.0f;
 
     // One sample; returns the high-pass value (band and low are the new state).
-    // No per-sample denormal guard: the audio thread runs with denormals
-    // flushed, and a guard's two extra additions on each state variable
-    // would lengthen the loop-carried chain that bounds this filter's speed.
+    // The band update is the textbook band + f * high with high expanded
+    // (high = x - low - (q + f) * band) and grouped so that the next band and
+    // the next low each wait on at most three operations after the previous
+    // state instead of five: that serial recurrence bounds this filter's
+    // speed, and high itself is off it. There is no per-sample denormal
+    // guard: the audio thread flushes denormals.
     float Step(float x, float f, float q) {
+        const float damping = f * (q + f);  // loop-invariant when f and q are
+        const float next_band = (band - damping * band) + (f * x - f * low);
+        const float high = x - q * band - (low + f * band);
         low = low + f * band;
-        const float high = x - q * band - low;
-        band = band + f * high;
+        band = next_band;
         return high;
     }
 
