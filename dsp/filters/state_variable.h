@@ -38,14 +38,14 @@ struct StateVariableState {
 
     // One sample; returns the high-pass value (band and low are the new state).
     // The band update is the textbook band + f * high with high expanded
-    // (high = x - low - (q + f) * band) and grouped so that the next band and
-    // the next low each wait on at most three operations after the previous
-    // state instead of five: that serial recurrence bounds this filter's
-    // speed, and high itself is off it. There is no per-sample denormal
+    // (high = x - low - (q + f) * band) and grouped so that the next band
+    // waits on two operations after the previous band and three after the
+    // previous low, where the textbook order takes five: that serial
+    // recurrence bounds this filter's speed, and high itself is off it. There is no per-sample denormal
     // guard: the audio thread flushes denormals.
     float Step(float x, float f, float q) {
-        const float damping = f * (q + f);  // loop-invariant when f and q are
-        const float next_band = (band - damping * band) + (f * x - f * low);
+        const float keep = 1.0f - f * (q + f);  // loop-invariant when f and q are
+        const float next_band = keep * band + (f * x - f * low);
         const float high = x - q * band - (low + f * band);
         low = low + f * band;
         band = next_band;
