@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TL_OSCILLATOR_SSE2 1
+#endif
+
 #include "dsp/oscillators/noise_generator.h"
 #include "dsp/tables/named_tables.h"
 
@@ -22,6 +27,39 @@ inline float ReadTable(const float* t, uint32_t phase) {
     const float f = float(phase & kFractionMask) * kFractionScale;
     return t[i] + (t[i + 1] - t[i]) * f;
 }
+
+#ifdef TL_OSCILLATOR_SSE2
+// Four samples of ReadTable at a fixed increment, from *phase on, with the
+// same operations in the same order (so the same floats); negated for a
+// ramp. Returns how many samples it wrote (a multiple of four); the caller
+// writes the rest one at a time.
+template <bool kNegate>
+int32_t ReadTableFours(const float* t, uint32_t* phase, uint32_t increment, int32_t count, float* dst) {
+    const int32_t fours = count & ~3;
+    if (fours == 0) return 0;
+    __m128i p = _mm_add_epi32(_mm_set1_epi32(int32_t(*phase)),
+                              _mm_setr_epi32(0, int32_t(increment), int32_t(2 * increment), int32_t(3 * increment)));
+    const __m128i step = _mm_set1_epi32(int32_t(4 * increment));
+    const __m128i fraction_mask = _mm_set1_epi32(int32_t(kFractionMask));
+    const __m128 fraction_scale = _mm_set1_ps(kFractionScale);
+    for (int32_t k = 0; k < fours; k += 4) {
+        const __m128i index = _mm_srli_epi32(p, kIndexShift);
+        const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(p, fraction_mask)), fraction_scale);
+        const uint32_t i0 = uint32_t(_mm_cvtsi128_si32(index));
+        const uint32_t i1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
+        const uint32_t i2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)));
+        const uint32_t i3 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)));
+        const __m128 a = _mm_setr_ps(t[i0], t[i1], t[i2], t[i3]);
+        const __m128 b = _mm_setr_ps(t[i0 + 1], t[i1 + 1], t[i2 + 1], t[i3 + 1]);
+        __m128 y = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+        if constexpr (kNegate) y = _mm_xor_ps(y, _mm_set1_ps(-0.0f));
+        _mm_storeu_ps(dst + k, y);
+        p = _mm_add_epi32(p, step);
+    }
+    *phase += uint32_t(fours) * increment;
+    return fours;
+}
+#endif
 
 // Phase offset of a pulse: the second saw read lags by (1 - width) half
 // cycles, so width 0 is a square wave.
@@ -116,7 +154,12 @@ void OscillatorCore::Run(const Uwavetable* table, int32_t offset, int32_t count,
     float pm_prev = pm_prev_;
     const uint32_t static_increment = increment_;
     const uint32_t static_offset = pulse_offset_;
-    for (int32_t k = 0; k < count; ++k) {
+    int32_t k = 0;
+#ifdef TL_OSCILLATOR_SSE2
+    if constexpr (S != Shape::kPulse && !kStreamPitch && !kPhaseMod)
+        k = ReadTableFours<S == Shape::kNegated>(t, &phase, static_increment, count, dst);
+#endif
+    for (; k < count; ++k) {
         const int32_t j = offset + k;
         if constexpr (S == Shape::kRead) {
             dst[k] = ReadTable(t, phase);
