@@ -1,5 +1,7 @@
 #include "engine/ug_adder.h"
 
+#include "engine/sample_loops.h"
+
 namespace tl {
 
 ug_adder::ug_adder() = default;
@@ -51,11 +53,9 @@ void ug_adder::Rebuild(SampleTime time) {
 void ug_adder::StreamRoutine(int32_t offset, int32_t count) {
     float* out = out_ + offset;
     const float* first = streaming_[0] + offset;
-    for (int32_t i = 0; i < count; ++i) out[i] = constant_ + first[i];
-    for (size_t k = 1; k < streaming_count_; ++k) {
-        const float* in = streaming_[k] + offset;
-        for (int32_t i = 0; i < count; ++i) out[i] += in[i];
-    }
+    const float constant = constant_;
+    MapSamples(first, out, count, [constant](float x) { return constant + x; });
+    for (size_t k = 1; k < streaming_count_; ++k) AddSamples(streaming_[k] + offset, out, count);
 }
 
 void ug_adder::StaticRoutine(int32_t offset, int32_t count) {

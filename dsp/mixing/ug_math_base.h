@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/sample_loops.h"
 #include "engine/ug_base.h"
 
 namespace tl {
@@ -64,7 +65,7 @@ void ug_math_base::BothStreaming(int32_t offset, int32_t count) {
     const float* a = in1_ + offset;
     const float* b = in2_ + offset;
     float* out = out_ + offset;
-    for (int32_t k = 0; k < count; ++k) out[k] = Derived::Apply(a[k], b[k]);
+    MapSamples(a, b, out, count, [](float x, float y) { return Derived::Apply(x, y); });
 }
 
 template <class Derived>
@@ -72,7 +73,7 @@ void ug_math_base::FirstConstant(int32_t offset, int32_t count) {
     const float a = in1_[offset];
     const float* b = in2_ + offset;
     float* out = out_ + offset;
-    for (int32_t k = 0; k < count; ++k) out[k] = Derived::Apply(a, b[k]);
+    MapSamples(b, out, count, [a](float y) { return Derived::Apply(a, y); });
 }
 
 template <class Derived>
@@ -80,7 +81,7 @@ void ug_math_base::SecondConstant(int32_t offset, int32_t count) {
     const float* a = in1_ + offset;
     const float b = in2_[offset];
     float* out = out_ + offset;
-    for (int32_t k = 0; k < count; ++k) out[k] = Derived::Apply(a[k], b);
+    MapSamples(a, out, count, [b](float x) { return Derived::Apply(x, b); });
 }
 
 }  // namespace tl

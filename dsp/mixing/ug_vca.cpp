@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dsp/tables/named_tables.h"
+#include "engine/sample_loops.h"
 #include "engine/tl_audio_master.h"
 
 namespace tl {
@@ -67,14 +68,14 @@ void ug_vca::StaticGainRoutine(int32_t offset, int32_t count) {
     const float* in = signal_ + offset;
     float* out = out_ + offset;
     const float g = gain_;
-    for (int32_t k = 0; k < count; ++k) out[k] = in[k] * g;
+    MapSamples(in, out, count, [g](float x) { return x * g; });
 }
 
 void ug_vca::LinearRoutine(int32_t offset, int32_t count) {
     const float* in = signal_ + offset;
     const float* vol = volume_ + offset;
     float* out = out_ + offset;
-    for (int32_t k = 0; k < count; ++k) out[k] = in[k] * (vol[k] > 0.0f ? vol[k] : 0.0f);
+    MapSamples(in, vol, out, count, [](float x, float v) { return x * (v > 0.0f ? v : 0.0f); });
 }
 
 void ug_vca::CurveRoutine(int32_t offset, int32_t count) {
