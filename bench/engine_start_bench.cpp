@@ -1,5 +1,6 @@
 // Engine start: the saw voice patch (examples/saw_voice.tlpatch) at a chosen polyphony,
-// built into an engine and started as a resume does (SoundEngine::Start), and
+// built into an engine and started as a resume does (SoundEngine::Start), the
+// first such start in the process (which builds the shared wavetables), and
 // a whole suspend/resume cycle (stop and destroy, then build and start again).
 // The host's IO modules are placed as the plug-in places them. Also prints
 // the resident memory of one started engine at polyphonies 16 and 200.
@@ -80,6 +81,21 @@ struct SawVoiceDocument {
     }
     std::unique_ptr<doc::CTonelatheDocBase> document;
 };
+
+// The first resume in the process, at polyphony 200: it also builds the
+// oscillator's shared wavetables. Registered first so that it runs first;
+// one iteration, since every later start finds the tables built.
+void FirstResume(benchmark::State& state) {
+    SawVoiceDocument voice(int32_t(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<SoundEngine> engine = voice.Start();
+        benchmark::DoNotOptimize(engine.get());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstResume)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Resume: build and start the engine (its destruction is not timed).
 void Resume(benchmark::State& state) {

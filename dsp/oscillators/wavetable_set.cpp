@@ -45,13 +45,18 @@ Series MakeSeries(WaveSeries kind) {
 // tone below Nyquist.
 double BandTop(int32_t h) { return 2147483648.0 / h * std::pow(2.0, -1.0 / 6.0); }
 
-// Sine of 2*pi*k/points, computed in extended precision and rounded to
-// double once. Harmonics are read at (v * h) mod points, so every table is
-// exactly periodic and its guard points equal its first entries.
+// Sine of 2*pi*k/points, rounded to double. Only the first quarter cycle is
+// computed (in extended precision); the rest follows by symmetry, so the
+// cycle is exactly odd and exactly 0 at a half cycle, whichever C library
+// computes the sines. Harmonics are read at (v * h) mod points, so every
+// table is exactly periodic and its guard points equal its first entries.
 std::vector<double> CycleSine(int32_t points) {
     std::vector<double> sine(size_t(points), 0.0);
     const long double two_pi = 6.283185307179586476925286766559L;
-    for (int32_t k = 0; k < points; ++k) sine[size_t(k)] = double(std::sin(two_pi * k / points));
+    const int32_t quarter = points / 4, half = points / 2;
+    for (int32_t k = 1; k <= quarter; ++k) sine[size_t(k)] = double(std::sin(two_pi * k / points));
+    for (int32_t k = quarter + 1; k < half; ++k) sine[size_t(k)] = sine[size_t(half - k)];
+    for (int32_t k = half + 1; k < points; ++k) sine[size_t(k)] = -sine[size_t(points - k)];
     return sine;
 }
 
@@ -104,9 +109,11 @@ void FillWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_
         }
         // Four entries at a time, each summed from the highest harmonic down:
         // four independent sums keep the multiply-adds in flight. Double sums
-        // round to the same floats as extended-precision ones did (checked on
-        // every table, natively and under wine64), in a fifth of the time.
-        for (int32_t v = 0; v < points; v += 4) {
+        // round to the same floats as extended-precision ones did. Only the
+        // first half cycle is summed: with an exactly odd sine cycle, the
+        // second half mirrors it exactly (negated for sine-phase series).
+        const int32_t half = points / 2;
+        for (int32_t v = 0; v <= half; v += 4) {
             double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
             for (int32_t i = m; i >= 0; --i) {
                 const uint32_t h = uint32_t(hs[size_t(i)].number);
@@ -121,6 +128,10 @@ void FillWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_
             table->set_value(v + 1, s1);
             table->set_value(v + 2, s2);
             table->set_value(v + 3, s3);
+        }
+        for (int32_t v = half + 1; v < points; ++v) {
+            const float mirrored = table->data[size_t(points - v)];
+            table->data[size_t(v)] = series.cosine_phase ? mirrored : -mirrored;
         }
         table->data[size_t(points)] = table->data[0];
         table->data[size_t(points) + 1] = table->data[1];
