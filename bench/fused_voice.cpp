@@ -46,14 +46,17 @@ struct Voice {
     int stage = 0;  // 0 attack, 1 decay, 2 sustain
 
     void Render(float* out, float f, float attack_step, float decay_step) {
+        const float keep = 1.0f - f * (kDamping + f);
         for (int k = 0; k < kBlock; ++k) {
             float saw = 2.0f * phase - 1.0f - PolyBlep(phase, increment);
             phase += increment;
             if (phase >= 1.0f) phase -= 1.0f;
 
+            // The SV Filter's own grouping of the recurrence (band + f * high
+            // with high expanded), so that the floor does the same work.
+            const float next_band = keep * band + (f * saw - f * low);
             low += f * band;
-            const float high = saw - kDamping * band - low;
-            band += f * high;
+            band = next_band;
 
             if (stage == 0) {
                 level += attack_step;
