@@ -29,6 +29,11 @@ inline float ReadTable(const float* t, uint32_t phase) {
 }
 
 #ifdef TL_OSCILLATOR_SSE2
+// t[i] and t[i + 1] in the two low lanes.
+inline __m128 ReadPair(const float* t, uint32_t i) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i)));
+}
+
 // Four samples of ReadTable at a fixed increment, from *phase on, with the
 // same operations in the same order (so the same floats); negated for a
 // ramp. Returns how many samples it wrote (a multiple of four); the caller
@@ -45,12 +50,15 @@ int32_t ReadTableFours(const float* t, uint32_t* phase, uint32_t increment, int3
     for (int32_t k = 0; k < fours; k += 4) {
         const __m128i index = _mm_srli_epi32(p, kIndexShift);
         const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(p, fraction_mask)), fraction_scale);
-        const uint32_t i0 = uint32_t(_mm_cvtsi128_si32(index));
-        const uint32_t i1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
-        const uint32_t i2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2)));
-        const uint32_t i3 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3)));
-        const __m128 a = _mm_setr_ps(t[i0], t[i1], t[i2], t[i3]);
-        const __m128 b = _mm_setr_ps(t[i0 + 1], t[i1 + 1], t[i2 + 1], t[i3 + 1]);
+        // Each entry and its successor in one 8-byte load, then regrouped.
+        const __m128 p0 = ReadPair(t, uint32_t(_mm_cvtsi128_si32(index)));
+        const __m128 p1 = ReadPair(t, uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))));
+        const __m128 p2 = ReadPair(t, uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))));
+        const __m128 p3 = ReadPair(t, uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))));
+        const __m128 p01 = _mm_unpacklo_ps(p0, p1);  // t[i0], t[i1], t[i0 + 1], t[i1 + 1]
+        const __m128 p23 = _mm_unpacklo_ps(p2, p3);
+        const __m128 a = _mm_movelh_ps(p01, p23);
+        const __m128 b = _mm_movehl_ps(p23, p01);
         __m128 y = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
         if constexpr (kNegate) y = _mm_xor_ps(y, _mm_set1_ps(-0.0f));
         _mm_storeu_ps(dst + k, y);
