@@ -41,8 +41,9 @@ struct StateVariableState {
     // (high = x - low - (q + f) * band) and grouped so that the next band
     // waits on two operations after the previous band and three after the
     // previous low, where the textbook order takes five: that serial
-    // recurrence bounds this filter's speed, and high itself is off it. There is no per-sample denormal
-    // guard: the audio thread flushes denormals.
+    // recurrence bounds this filter's speed, and high itself is off it.
+    // There is no per-sample denormal guard: the audio thread flushes
+    // denormals.
     float Step(float x, float f, float q) {
         const float keep = 1.0f - f * (q + f);  // loop-invariant when f and q are
         const float next_band = keep * band + (f * x - f * low);
