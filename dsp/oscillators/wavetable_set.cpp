@@ -109,7 +109,8 @@ void FillWavetableSet(WavetableSet& set, WaveSeries kind, bool smoothing, int32_
         }
         // Four entries at a time, each summed from the highest harmonic down:
         // four independent sums keep the multiply-adds in flight. Double sums
-        // round to the same floats as extended-precision ones did. Only the
+        // round to the same floats as extended-precision ones did (checked
+        // for every series, at 64, 512 and 4096 points). Only the
         // first half cycle is summed: with an exactly odd sine cycle, the
         // second half mirrors it exactly (negated for sine-phase series).
         const int32_t half = points / 2;
