@@ -51,8 +51,7 @@ Module_Info_Plugin::Module_Info_Plugin(std::filesystem::path full_path, const st
 Module_Info_Plugin::~Module_Info_Plugin() = default;
 
 void Module_Info_Plugin::ShowOnce(const std::string& text) const {
-    if (failure_shown_) return;
-    failure_shown_ = true;
+    if (failure_shown_.exchange(true)) return;
     platform::Messages().Show(text, platform::MessageIcon::None);
 }
 

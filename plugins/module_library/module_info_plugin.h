@@ -10,6 +10,7 @@
 // LoadInstance during engine construction.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,7 +67,8 @@ private:
 
     std::unique_ptr<platform::DynamicLibrary> library_;
     tlp_main_fn main_ = nullptr;
-    mutable bool failure_shown_ = false;
+    // Engines of several plug-in instances may be built at once.
+    mutable std::atomic<bool> failure_shown_{false};
 };
 
 // The registry's maker for "tlp" files (ModuleRegistry::LibraryTypeMaker).

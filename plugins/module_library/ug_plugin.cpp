@@ -207,7 +207,9 @@ void ug_plugin::Process(int32_t count) {
 
 void ug_plugin::Wake() {
     ug_base::Wake();
-    Dispatch(TLP_WAKE, 0, 0, nullptr, 0.0f);
+    // Inputs that change while the engine opens wake modules not yet open:
+    // a library hears of waking only once it has been opened.
+    if (flags & UG_OPEN) Dispatch(TLP_WAKE, 0, 0, nullptr, 0.0f);
 }
 
 void ug_plugin::Resume() {

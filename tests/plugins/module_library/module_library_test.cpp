@@ -289,6 +289,7 @@ TEST_F(ModuleLibraryPatch, OpensInOrderPropagatesStatusAndPlacesLateEvents) {
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), std::make_pair(0, int32_t(ST_RUN))), statuses.end());
     EXPECT_EQ(statuses[statuses.size() - 2], std::make_pair(block + 3, int32_t(ST_STOP)));
     EXPECT_EQ(statuses.back(), std::make_pair(block + 4, int32_t(ST_RUN)));
+    EXPECT_EQ(std::count_if(statuses.begin(), statuses.end(), [](const auto& s) { return s.second == ST_STOP; }), 1);
 }
 
 TEST_F(ModuleLibraryPatch, ClonesFindTheirPrototypeAndNextClone) {
