@@ -27,15 +27,15 @@
 #define TLP_NULL_MAIN 7
 #define TLP_NO_MAIN 8
 
+/* The entry is exported as "main": by a .def file on Windows (the i686
+ * linker will not export an assembler name there), by its assembler name
+ * elsewhere. */
 #if defined(_WIN32)
-#define TLP_EXPORT __declspec(dllexport)
+#define TLP_EXPORT
+#define TLP_MAIN_NAME
 #else
 #define TLP_EXPORT __attribute__((visibility("default")))
-#endif
-#if defined(_WIN32) && !defined(_WIN64)
-#define TLP_MAIN_SYMBOL "_main"
-#else
-#define TLP_MAIN_SYMBOL "main"
+#define TLP_MAIN_NAME __asm__("main")
 #endif
 
 /* Log entries: what the host did to an object. */
@@ -98,7 +98,7 @@ static intptr_t Host(struct test_object* o, int32_t opcode, int32_t index, intpt
     return o->host((struct plugin_object*)o, opcode, index, value, pointer, 0.0f);
 }
 
-static int32_t SerialOf(struct plugin_object* object) {
+static inline int32_t SerialOf(struct plugin_object* object) {
     return object ? ((struct test_object*)object)->serial : -1;
 }
 
@@ -173,6 +173,7 @@ static void Describe(struct plugin_info_record* info) {
 #endif
 }
 
+#if TLP_KIND == TLP_HOSTILE
 /* Calls a hostile library makes: each must be answered 0 (or refused). */
 static void HostileCalls(struct test_object* o) {
     struct test_object forged = *o;  /* same handle, another address */
@@ -192,6 +193,7 @@ static void HostileCalls(struct test_object* o) {
         (int32_t)stranger.host((struct plugin_object*)&stranger, TLP_HOST_PLUG_COUNT, 0, 0, 0, 0.0f), 0, 0, 0);
     Log(o->serial, LOG_HOST_ANSWER, 14, (int32_t)o->host(0, TLP_HOST_PLUG_COUNT, 0, 0, 0, 0.0f), 0, 0, 0);
 }
+#endif
 
 static intptr_t Dispatcher(struct plugin_object* object, int32_t opcode, int32_t index, intptr_t value,
                            void* pointer, float option) {
@@ -270,7 +272,7 @@ static void Apply(struct test_object* o, const struct pending_event* e) {
     }
 }
 
-static void Process(struct plugin_object* object, int32_t offset, int32_t count) {
+static inline void Process(struct plugin_object* object, int32_t offset, int32_t count) {
     struct test_object* o = (struct test_object*)object;
     const uint32_t start = (uint32_t)Host(o, TLP_HOST_BLOCK_START, 0, 0, 0) + (uint32_t)offset;
     int32_t done = 0, next = 0;
@@ -308,7 +310,7 @@ static void Process(struct plugin_object* object, int32_t offset, int32_t count)
 }
 
 #if TLP_KIND != TLP_NO_MAIN
-TLP_EXPORT struct plugin_object* tlp_entry(tlp_host_fn host) __asm__(TLP_MAIN_SYMBOL);
+TLP_EXPORT struct plugin_object* tlp_entry(tlp_host_fn host) TLP_MAIN_NAME;
 TLP_EXPORT struct plugin_object* tlp_entry(tlp_host_fn host) {
 #if TLP_KIND == TLP_NULL_MAIN
     (void)host;
