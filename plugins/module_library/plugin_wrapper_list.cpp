@@ -55,6 +55,4 @@ int32_t Plugin_Wrapper_List2::SlotOf(const void* handle) {
 
 void Plugin_Wrapper_List2::SetCreating(ug_plugin* module) { wrapper_creating = module; }
 
-ug_plugin* Plugin_Wrapper_List2::Creating() { return wrapper_creating; }
-
 }  // namespace tl

@@ -40,7 +40,6 @@ public:
     // Construction: marks the module whose library's "main" runs on this
     // thread; nullptr clears the mark.
     static void SetCreating(ug_plugin* module);
-    static ug_plugin* Creating();
 };
 
 }  // namespace tl

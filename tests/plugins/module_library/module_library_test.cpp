@@ -128,6 +128,13 @@ TEST(ModuleLibraryType, DescribesItselfFromInfoRecordAndPlugListing) {
     std::vector<int32_t> opcodes;
     for (const LogEntry& e : log.Entries(LOG_DISPATCH)) opcodes.push_back(e.a);
     EXPECT_EQ(opcodes, (std::vector<int32_t>{9, 6, 6, 6, 6, 6, 6, 6, 6}));
+
+    // Reloading ("Reload DLL") describes the type again with a new object.
+    type.ReloadLibrary();
+    EXPECT_TRUE(type.loaded());
+    EXPECT_EQ(type.GetId(), "TlVoice");
+    EXPECT_EQ(type.descriptions.size(), std::size(expected));
+    EXPECT_EQ(log.Entries(LOG_MAIN_CALL).size(), 2u);
 }
 
 TEST(ModuleLibraryType, WithoutIdentifierInInfoRecordAsksForNameAndIdentifier) {
@@ -160,6 +167,7 @@ TEST(ModuleLibraryType, UnacceptableLibrariesAreRefusedWithOneClearMessage) {
         Module_Info_Plugin type(LibraryPath(c.kind), file, "", 200);
         EXPECT_TRUE(type.descriptions.empty());
         EXPECT_EQ(type.GetId(), "");
+        EXPECT_EQ(type.loaded(), c.kind != std::string("missing"));
         EXPECT_EQ(type.CreatePluginModule(), nullptr);
         EXPECT_EQ(type.CreatePluginModule(), nullptr);
         const auto shown = messages.Taken();
