@@ -28,6 +28,7 @@
 #include "plugins/module_library/module_info_plugin.h"
 #include "plugins/module_library/ug_plugin.h"
 #include "tests/shell/patch_maker.h"
+#include "tests/support/allocation_counter.h"
 #include "tools/host/audio_analysis.h"
 #include "tools/host/wav_file.h"
 
@@ -239,10 +240,13 @@ TEST_F(ModuleLibraryPatch, OpensInOrderPropagatesStatusAndPlacesLateEvents) {
     TlAudioMaster& master = engine_->master();
     const int32_t block = master.block_size();
     master.ProcessBlock(block);
-    // A note-on dated before the module's clock: delivered at the clock.
+    // A note-on dated before the module's clock: delivered at the clock. The
+    // libraries' calls (status, MIDI, a new text) allocate nothing.
+    AllocationCounter::Begin();
     engine_a->AddEventWaking(engine_a->NewEvent(10, UET_MIDI, 0x7F4590, 7));
     master.ProcessBlock(block);
     master.ProcessBlock(block);
+    EXPECT_EQ(AllocationCounter::End(), 0u);
     engine_->Close();
 
     // Every object made for the engine: listed, then 2, 3 and 0 at open, 1 at close.

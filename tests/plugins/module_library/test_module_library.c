@@ -265,6 +265,7 @@ static void Apply(struct test_object* o, const struct pending_event* e) {
 #if TLP_KIND == TLP_VOICE
             /* Asks for a time before the clock: the host may not go back. */
             Host(o, TLP_HOST_SEND_MIDI, VOICE_MIDI_OUT, e->param1, (void*)(uintptr_t)(e->time - 10));
+            Host(o, TLP_HOST_SET_TEXT, VOICE_LABEL, (intptr_t) "playing a note whose name is longer than short", 0);
 #endif
         } else if (status == 0x80 || status == 0x90) {
             o->amplitude = 0;
