@@ -144,9 +144,18 @@ void Module_Info_Plugin::Describe() {
         extra_text = identifier;
     }
     const std::string path = library_path.string();
-    if (identifier.empty())
+    // "BI" and a number names a built-in type: a library may not take the
+    // place of one in the documents that use it.
+    if (identifier.size() > 2 && identifier.compare(0, 2, "BI") == 0 &&
+        identifier.find_first_not_of("0123456789", 2) == std::string::npos) {
+        platform::Messages().Show("TL Plugin " + path + " gives the identifier " + identifier +
+                                      " of a built-in type: documents cannot name its type.",
+                                  platform::MessageIcon::Exclamation);
+        identifier.clear();
+    } else if (identifier.empty()) {
         platform::Messages().Show("TL Plugin " + path + " gives no identifier: documents cannot name its type.",
                                   platform::MessageIcon::Exclamation);
+    }
     std::string problem;
     module->ListPlugs(descriptions, &problem);
     if (!problem.empty())

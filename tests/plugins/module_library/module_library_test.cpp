@@ -196,8 +196,12 @@ TEST(ModuleLibraryType, HostileListingsAreCutAndCleaned) {
     {
         platform::CapturingMessageSink messages;
         Module_Info_Plugin type(LibraryPath("endless"), "tlp_endless.tlp", "", 200);
-        EXPECT_TRUE(Contains(messages.Taken(), "lists more than 256 plugs"));
+        const auto shown = messages.Taken();
+        EXPECT_TRUE(Contains(shown, "lists more than 256 plugs")) << AllTexts(shown);
         EXPECT_EQ(type.descriptions.size(), size_t(Module_Info_Plugin::kMaxPlugs));
+        // It also claims a built-in type's identifier, which it may not take.
+        EXPECT_TRUE(Contains(shown, "gives the identifier BI3 of a built-in type")) << AllTexts(shown);
+        EXPECT_EQ(type.GetId(), "");
     }
 }
 

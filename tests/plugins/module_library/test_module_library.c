@@ -167,7 +167,7 @@ static void Describe(struct plugin_info_record* info) {
     info->engine_flags = -1;
 #elif TLP_KIND == TLP_ENDLESS
     info->name = "Endless";
-    info->identifier = "TlEndless";
+    info->identifier = "BI3"; /* a built-in type's */
 #else
     (void)info;
 #endif
