@@ -13,7 +13,6 @@
  * tlp_log_size and tlp_log_at. */
 #include <math.h>
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "plugins/module_library/module_library_abi.h"
@@ -317,8 +316,14 @@ TLP_EXPORT struct plugin_object* tlp_entry(tlp_host_fn host) {
     (void)host;
     return 0;
 #else
-    struct test_object* o = (struct test_object*)calloc(1, sizeof *o);
+    /* The host never hands an object back: they come from a static pool,
+     * so none is left behind on the heap. */
+    static struct test_object pool[1024];
+    struct test_object* o;
     char vendor[TLP_VENDOR_BUFFER_SIZE];
+    if (next_serial >= (int32_t)(sizeof pool / sizeof pool[0])) return 0;
+    o = &pool[next_serial];
+    memset(o, 0, sizeof *o);
     o->base.magic = TLP_KIND == TLP_BAD_MAGIC ? 0x12345678u : TLP_MAGIC;
     o->base.dispatcher = &Dispatcher;
     o->base.process = &Process;
