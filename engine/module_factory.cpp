@@ -16,6 +16,7 @@ void DescribeEngineClass(ModuleFactory factory, InterfaceList& list) {
 }
 
 std::unique_ptr<ug_base> CreateModule(const Module_Info& type) {
+    if (type.create_typed_module) return type.create_typed_module(type);
     if (type.create_module) return type.create_module();
     if (type.IsPanelOnly()) return nullptr;
     throw std::runtime_error("Module type \"" + type.name + "\" (" + type.GetId() + ") has no engine module yet (" +

@@ -14,9 +14,14 @@ namespace archive {
 class Serializable;
 }
 class ug_base;
+class Module_Info;
 
 // Engine factory: a new engine module of the type's class, plugs not yet made.
 using ModuleFactory = std::unique_ptr<ug_base> (*)();
+// Engine factory of types that carry state of their own (external module
+// libraries): a new engine module of this type, or nullptr when none can be
+// made.
+using TypedModuleFactory = std::unique_ptr<ug_base> (*)(const Module_Info& type);
 
 // Document factory: a new document module of the type with this index. The
 // result is the document's module object (a CUG or subclass) as the archive
@@ -52,9 +57,10 @@ public:
     // Panel-only types: the document knows them, the engine never builds them.
     bool IsPanelOnly() const { return engine_class.empty(); }
     // An engine type whose module class is registered.
-    bool HasEngineClass() const { return create_module != nullptr; }
+    bool HasEngineClass() const { return create_module != nullptr || create_typed_module != nullptr; }
 
     ModuleFactory create_module = nullptr;
+    TypedModuleFactory create_typed_module = nullptr;
     DocumentObjectFactory create_document_object = nullptr;
     int32_t id = -1;
     int32_t flags = 0;

@@ -92,6 +92,18 @@ int32_t ModuleRegistry::Append(std::unique_ptr<Module_Info> info) {
     return size() - 1;
 }
 
+void ModuleRegistry::RegisterLibraryFile(const std::string& folder, const std::string& file_name,
+                                         const std::string& full_path) {
+    const size_t dot = file_name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : file_name.substr(dot + 1);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "tl1" || extension == "dll") {
+        library_files_.push_back(folder + "\\" + file_name);
+    } else if (extension == "tlp" && library_type_maker_) {
+        if (auto type = library_type_maker_(full_path, file_name, folder, size())) Append(std::move(type));
+    }
+}
+
 const Module_Info* ModuleRegistry::Entry(int32_t id) const {
     return id >= 0 && id < size() ? entries_[size_t(id)].get() : nullptr;
 }

@@ -53,6 +53,17 @@ public:
     void FillDescriptions(Describer describe);
     // Appends a type supplied by an external module library; returns its id.
     int32_t Append(std::unique_ptr<Module_Info> info);
+    // Makes the type of a module library file (installed by the layer that
+    // loads libraries); nullptr leaves the file unregistered.
+    using LibraryTypeMaker = std::unique_ptr<Module_Info> (*)(const std::string& full_path,
+                                                              const std::string& file_name,
+                                                              const std::string& folder, int32_t index);
+    void SetLibraryTypeMaker(LibraryTypeMaker maker) { library_type_maker_ = maker; }
+    // A library file extracted from a document. By the extension (after the
+    // last dot, any case): "tl1" and "dll" join LibraryFiles() as folder +
+    // "\" + file name; "tlp" becomes a new type through the maker.
+    void RegisterLibraryFile(const std::string& folder, const std::string& file_name, const std::string& full_path);
+    const std::vector<std::string>& LibraryFiles() const { return library_files_; }
 
     int32_t size() const { return int32_t(entries_.size()); }
     // nullptr when out of range.
@@ -103,6 +114,8 @@ private:
     Index by_id_;
     Index by_name_;
     std::vector<FileType> file_types_;
+    std::vector<std::string> library_files_;
+    LibraryTypeMaker library_type_maker_ = nullptr;
     std::string folder_;
     std::unique_ptr<EmbeddedFiles> owned_embedded_files_;
     const EmbeddedFiles* embedded_files_ = nullptr;

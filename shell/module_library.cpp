@@ -4,6 +4,7 @@
 #include "document/model/sound_banks.h"
 #include "dsp/samples/sample_files.h"
 #include "engine/module_factory.h"
+#include "plugins/module_library/module_library_types.h"
 #include "registry/module_families.h"
 
 namespace tl {
@@ -39,6 +40,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterMidiModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
+    RegisterModuleLibraryTypes(registry);
     doc::RegisterDocumentFactories(registry);
 }
 

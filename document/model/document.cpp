@@ -245,7 +245,8 @@ void CTonelatheDocBase::Adopt(Contents&& contents) {
     if (mode_ == ReadingMode::PlugIn && !embedded_files_.empty())
         if (ModuleRegistry* registry = CurrentRegistry())
             if (auto* store = dynamic_cast<EmbeddedFileStore*>(registry->OwnedEmbeddedFiles()))
-                store->Accept(std::exchange(embedded_files_, {}));
+                for (const std::filesystem::path& library : store->Accept(std::exchange(embedded_files_, {})))
+                    registry->RegisterLibraryFile("", library.filename().string(), library.string());
     if (top_) {
         top_->set_document(this);
         std::vector<CContainer*> containers{top_.get()};

@@ -65,8 +65,11 @@ std::unique_ptr<CUG> CreateModuleOfType(const Module_Info& type) {
     std::unique_ptr<CUG> module;
     if (auto it = SpecialClasses().find(type.id); it != SpecialClasses().end() && type.id < 122)
         module = it->second();
-    else if (type.id >= 122)
-        module = std::make_unique<CPlugin>();  // types of external module libraries
+    else if (type.id >= 122) {
+        auto plugin = std::make_unique<CPlugin>();  // types of external module libraries
+        plugin->plugin_id = type.GetId();
+        module = std::move(plugin);
+    }
     else
         module = std::make_unique<CUG>();
     module->set_type_id(type.GetId());

@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "document/model/stored_form.h"
+#include "platform/messages.h"
+#include "registry/module_registry.h"
 
 namespace tl::doc {
 
@@ -34,6 +36,17 @@ void CPlugin::Read(archive::ArchiveReader& ar) {
 void CPlugin::Write(archive::ArchiveWriter& ar) const {
     WriteModuleFields(ar);
     WriteText(ar, plugin_id);
+}
+
+void CPlugin::AfterLoad() {
+    const ModuleRegistry* registry = CurrentRegistry();
+    if (registry == nullptr || plugin_id.empty()) return;
+    if (registry->FindById(plugin_id) != nullptr) {
+        type_id_ = plugin_id;
+        return;
+    }
+    type_id_ = "BI113";
+    platform::Messages().Show("Can't load TL Plugin. >" + plugin_id, platform::MessageIcon::None);
 }
 
 Ctl_PatchSel::Ctl_PatchSel() { type_id_ = type_ids::kPatchSelect; }

@@ -66,6 +66,9 @@ public:
     const archive::ArchiveClass& archive_class() const override { return kClass; }
     void Read(archive::ArchiveReader& ar) override;
     void Write(archive::ArchiveWriter& ar) const override;
+    // UI thread: a module whose library type is not registered becomes the
+    // built-in "Plugin" type, and the user is told which one is missing.
+    void AfterLoad() override;
     std::string plugin_id;
 };
 

@@ -851,6 +851,7 @@ public:
                 file->path = c.Text();
                 file->bytes = c.Bytes();
                 c.End();
+                if (options_.embedded_file_read) options_.embedded_file_read(*file);
                 doc->AddEmbeddedFile(std::move(file));
             } else if (word == "skin") {
                 auto skin = std::make_unique<SkinInfo>();

@@ -28,6 +28,10 @@ struct PatchTextOptions {
     // are refused: only a build from a file reads folders.
     std::function<std::unique_ptr<SkinInfo>(const std::string& name, const std::string& folder, std::string* error)>
         read_skin_folder;
+    // Called with each "embedded-file" as its line is read, before the
+    // modules that follow it: a builder that knows where to put module
+    // libraries registers their types here, so the text can name them.
+    std::function<void(const imbedded_file& file)> embedded_file_read;
 };
 std::unique_ptr<CTonelatheDocBase> BuildPatchText(std::string_view text, std::string* error,
                                                   const PatchTextOptions& options);

@@ -131,12 +131,36 @@ bool IsPluginLibrary(const std::filesystem::path& path) {
 
 std::optional<platform::Bytes> BuildPatchDocument(std::string_view text, const std::filesystem::path& text_path,
                                                   std::string* error) {
+    // Module libraries the text carries are written to a folder of their own
+    // and registered, so that the modules of their types can be named; the
+    // folder goes once the registry has freed them.
+    struct LibraryFolder {
+        std::filesystem::path path;
+        ~LibraryFolder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } libraries;
     // Module and plug names come from the registry.
-    AcquireRegistry("", "", &CreateModuleRegistry);
+    ModuleRegistry& registry = AcquireRegistry("", "", &CreateModuleRegistry);
     struct Release {
         ~Release() { ReleaseRegistry(); }
     } release;
     doc::PatchTextOptions options;
+    options.embedded_file_read = [&](const doc::imbedded_file& file) {
+        if (file.Extension() != "tlp") return;
+        std::error_code failed;
+        if (libraries.path.empty()) {
+            libraries.path = std::filesystem::temp_directory_path(failed) /
+                             ("tonelathe-build-" + std::to_string(std::random_device{}()));
+            std::filesystem::create_directories(libraries.path, failed);
+        }
+        const std::filesystem::path written = libraries.path / file.FileName();
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+        out.close();
+        if (out) registry.RegisterLibraryFile("", file.FileName(), written.string());
+    };
     const std::filesystem::path base = text_path.parent_path();
     options.read_skin_folder = [&](const std::string& name, const std::string& folder, std::string* why) {
         return editor::ReadSkinFolder(base / std::filesystem::path(std::u8string(folder.begin(), folder.end())), name,

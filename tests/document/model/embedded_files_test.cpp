@@ -147,7 +147,14 @@ TEST(EmbeddedFiles, ThePlugInHandsTheDocumentsFilesToTheRegistry) {
     ASSERT_TRUE(second.ReadDocument(later->WriteDocument()));
     EXPECT_EQ(scope.registry.ReadWholeFile("other", "mid", 1024, bytes), ModuleRegistry::FileRead::kMissing);
     EXPECT_EQ(store->size(), 1u);
-    EXPECT_TRUE(messages.Taken().empty());
+    // The "library" is no library, so its type cannot load, and the
+    // module of an unregistered library type in each document says so.
+    const auto shown = messages.Taken();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text.rfind("Can't load TL Plugin(", 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("Gain.tlp"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[1].text, "Can't load TL Plugin. >ExtGain");
+    EXPECT_EQ(shown[2].text, "Can't load TL Plugin. >ExtGain");
 }
 
 }  // namespace
