@@ -4,6 +4,7 @@
 #include "document/model/sound_banks.h"
 #include "dsp/samples/sample_files.h"
 #include "engine/module_factory.h"
+#include "plugins/vst_host/vst_host_modules.h"
 #include "registry/module_families.h"
 
 namespace tl {
@@ -39,6 +40,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterMidiModules(registry);
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
+    RegisterVstHostModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 
