@@ -186,8 +186,8 @@ int32_t ug_vst_plugin::BuildEvents(SampleTime start, int32_t length) {
     return n;
 }
 
-void ug_vst_plugin::CallPlugin(float** inputs, float** outputs, int32_t frames, SampleTime start) {
-    call_start_ = start;
+void ug_vst_plugin::CallPlugin(float** inputs, float** outputs, int32_t frames, SampleTime midi_out_start) {
+    call_start_ = midi_out_start;
     call_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     in_call_.store(true, std::memory_order_release);
     if (replacing_) {
@@ -240,7 +240,8 @@ void ug_vst_plugin::StagedRoutine(int32_t offset, int32_t count) {
         if (stage_fill_ == kStage) {
             const SampleTime start = clock + done - kStage;
             BuildEvents(start, kStage);
-            CallPlugin(call_in_.data(), call_out_.data(), kStage, start);
+            // Its MIDI output is dated like its audio: 32 samples late.
+            CallPlugin(call_in_.data(), call_out_.data(), kStage, start + kStage);
             stage_fill_ = 0;
         }
     }

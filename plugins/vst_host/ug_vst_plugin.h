@@ -73,7 +73,8 @@ private:
     void StagedRoutine(int32_t offset, int32_t count);
     // Turns the pending MIDI dated before start + length into the event list.
     int32_t BuildEvents(SampleTime start, int32_t length);
-    void CallPlugin(float** inputs, float** outputs, int32_t frames, SampleTime start);
+    // MIDI the plug-in sends is dated from midi_out_start.
+    void CallPlugin(float** inputs, float** outputs, int32_t frames, SampleTime midi_out_start);
     void RebuildControllerLists();
     void Automate(int32_t controller, int32_t value);
     bool OnAudioThread() const;

@@ -111,13 +111,18 @@ public:
     }
     // Host MIDI into "MIDI In"; the first `outputs` "Signal Out" plugs (and
     // then `extra` plugs) to the host's channels, in order.
-    void WireHost(int outputs, std::vector<doc::CPlug2*> extra = {}) {
+    // With with_input, host_input feeds the first "Signal in".
+    void WireHost(int outputs, std::vector<doc::CPlug2*> extra = {}, bool with_input = false) {
         p.FromHost(Plug("MIDI In"));
         for (int i = 0; i < outputs; ++i) p.ToHost(Plug("Signal Out", i));
         for (doc::CPlug2* e : extra) p.ToHost(*e);
         doc::CUG* host_out = PatchMaker::Add(*p.top(), "VST Output");
         doc::CUG* host_in = PatchMaker::Add(*p.top(), "VST Input");
         PatchMaker::Wire(*host_in->FindPlug("MIDI Out"), *BorderPlug(*p.patch, DT_MIDI, DR_IN));
+        if (with_input) {
+            p.FromHost(Plug("Signal in", 0));
+            PatchMaker::Wire(*host_in->plugs().back(), *BorderPlug(*p.patch, DT_FSAMPLE, DR_IN));
+        }
         channels_ = outputs + int(extra.size());
         for (int i = 0; i < channels_; ++i)
             PatchMaker::Wire(*BorderPlug(*p.patch, DT_FSAMPLE, DR_OUT, i), *host_out->plugs().back());
@@ -135,11 +140,16 @@ public:
     // Renders n samples more; the host's channels are appended to out.
     void Render(int32_t n) {
         std::vector<std::vector<float>> buffers(size_t(channels_), std::vector<float>(size_t(block_), 0.f));
+        std::vector<float> input(static_cast<size_t>(block_), 0.f);
         std::vector<float*> pointers;
         for (auto& b : buffers) pointers.push_back(b.data());
         for (int32_t done = 0; done < n; done += block_) {
             const SampleTime start = engine->master().SampleClock();
-            port.in->SetHostPointers(nullptr, 0);
+            std::fill(input.begin(), input.end(), 0.f);
+            const SampleTime from = engine->master().SampleClock();
+            for (size_t i = 0; i < input.size() && from + i < host_input.size(); ++i) input[i] = host_input[from + i];
+            float* input_pointer = input.data();
+            port.in->SetHostPointers(&input_pointer, 1);
             port.out->SetHostPointers(pointers.data(), channels_, true);
             for (const auto& [at, message] : midi_)
                 if (at >= start && at < start + SampleTime(block_)) port.in->MidiRing()->Write(at, message);
@@ -161,6 +171,7 @@ public:
     midi_input midi_out;
     std::vector<std::vector<float>> out;
     std::vector<MidiEvent> echoed;
+    std::vector<float> host_input;  // what the host plays into the patch
 
 private:
     std::filesystem::path folder_;
