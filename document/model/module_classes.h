@@ -108,6 +108,11 @@ public:
     void Write(archive::ArchiveWriter& ar) const override;
     // UI thread: hands the module to the host layer's attacher.
     void AfterLoad() override;
+    // UI thread: the stored fields take the attached plug-in's state now
+    // (for readers of the fields, such as the text form).
+    void SyncStoredState() {
+        if (hosted) hosted->Capture(*this);
+    }
 
     // Fields of documents before version 50, kept to write them again.
     std::vector<int32_t> old_values;

@@ -34,11 +34,12 @@ VST_HostApp::VST_HostApp(doc::Ctl_VST_Plugin& module) : module_(module), wrapper
 
 VST_HostApp::~VST_HostApp() { wrapper_.UnloadEffect(); }
 
-bool VST_HostApp::Attach(doc::Ctl_VST_Plugin& module, bool first_setup, std::string* error) {
+bool VST_HostApp::Attach(doc::Ctl_VST_Plugin& module, bool first_setup, std::string* error, bool* embedded) {
     module.hosted.reset();
+    if (embedded) *embedded = false;
     if (module.library.empty()) return false;
     auto app = std::make_shared<VST_HostApp>(module);
-    if (!app->FindEmbeddedLibrary(module.library, error)) return false;
+    if (!app->FindEmbeddedLibrary(module.library, error, embedded)) return false;
     if (first_setup)
         app->FirstSetup();
     else
@@ -52,9 +53,10 @@ bool VST_HostApp::Insert(doc::Ctl_VST_Plugin& module, const std::string& library
     return Attach(module, true, error);
 }
 
-bool VST_HostApp::FindEmbeddedLibrary(const std::string& name, std::string* error) {
+bool VST_HostApp::FindEmbeddedLibrary(const std::string& name, std::string* error, bool* embedded) {
     library_name_ = BareFileName(name);
     const std::filesystem::path path = EmbeddedLibraryPath(library_name_);
+    if (embedded) *embedded = !path.empty();
     if (path.empty()) {
         if (error) *error = "Can't load VST Plugin. (the patch does not embed \"" + library_name_ + "\").";
         return false;
@@ -238,8 +240,11 @@ void VST_HostApp::OnBindingsChanged() {
 }
 
 void AttachHostedPluginAfterLoad(doc::Ctl_VST_Plugin& module) {
+    // A library the patch does not carry is not loaded, and not complained
+    // of: documents read by the editor or the tools extract nothing.
     std::string error;
-    if (!VST_HostApp::Attach(module, false, &error) && !error.empty())
+    bool embedded = false;
+    if (!VST_HostApp::Attach(module, false, &error, &embedded) && embedded)
         platform::Messages().Show(module.title() + " : " + error, platform::MessageIcon::Exclamation);
 }
 

@@ -34,14 +34,15 @@ public:
     // Gives a module (just inserted, or read from a document) its plug-in:
     // the library the module names is loaded when the patch embeds it. With
     // first_setup, also sets up the module as a newly inserted one. False and
-    // a reason in *error when no plug-in could be attached.
-    static bool Attach(doc::Ctl_VST_Plugin& module, bool first_setup, std::string* error);
+    // a reason in *error when no plug-in could be attached; *embedded tells
+    // whether the patch carried the library at all.
+    static bool Attach(doc::Ctl_VST_Plugin& module, bool first_setup, std::string* error, bool* embedded = nullptr);
     // Sets the module's library (a bare file name; any folder is dropped)
     // and attaches it as a newly inserted module.
     static bool Insert(doc::Ctl_VST_Plugin& module, const std::string& library, std::string* error);
 
     // Loads the library of that bare name if a document embedded it.
-    bool FindEmbeddedLibrary(const std::string& name, std::string* error);
+    bool FindEmbeddedLibrary(const std::string& name, std::string* error, bool* embedded = nullptr);
     bool LoadLibraryFile(const std::filesystem::path& path, std::string* error);
     // The module's "Signal in" and "Signal Out" plugs follow the plug-in's pins.
     void SetupPlugs();
