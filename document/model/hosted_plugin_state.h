@@ -41,7 +41,21 @@ public:
     // UI thread: the plug-in's parameters as patch parameters, slots in order
     // (empty slots left out).
     virtual std::vector<generic_parameter*> Parameters() = 0;
+    // UI thread, at the application's idle: parameters changed from other
+    // threads tell their watchers; the plug-in gets its idle calls.
+    virtual void Idle() = 0;
+    // The plug-in's own editor: whether it has one, its size (20 x 20 when
+    // it tells none), opening it into a native child window, closing it.
+    // OpenEditor is false when the editor is open already.
+    virtual bool HasEditor() = 0;
+    virtual void EditorSize(int32_t* width, int32_t* height) = 0;
+    virtual bool OpenEditor(void* parent) = 0;
+    virtual void CloseEditor() = 0;
 };
+
+class CContainer;
+// UI thread: Idle for every attached plug-in under the container.
+void IdleHostedPlugins(CContainer& top);
 
 // Attaches the live side to a module whose stored form was just read (or that
 // was just given a library); may leave it unattached. Null: never attached.

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "document/model/container.h"
 #include "document/model/stored_form.h"
 
 namespace tl::doc {
@@ -115,6 +116,18 @@ HostedPluginAttacher g_hosted_plugin_attacher = nullptr;
 
 void SetHostedPluginAttacher(HostedPluginAttacher attacher) { g_hosted_plugin_attacher = attacher; }
 HostedPluginAttacher CurrentHostedPluginAttacher() { return g_hosted_plugin_attacher; }
+
+void IdleHostedPlugins(CContainer& top) {
+    std::vector<CContainer*> containers{&top};
+    while (!containers.empty()) {
+        CContainer* c = containers.back();
+        containers.pop_back();
+        for (const auto& child : c->children()) {
+            if (auto* inner = dynamic_cast<CContainer*>(child.get())) containers.push_back(inner);
+            if (auto* vst = dynamic_cast<Ctl_VST_Plugin*>(child.get()); vst && vst->hosted) vst->hosted->Idle();
+        }
+    }
+}
 
 void Ctl_VST_Plugin::AfterLoad() {
     if (g_hosted_plugin_attacher) g_hosted_plugin_attacher(*this);

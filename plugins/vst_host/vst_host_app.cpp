@@ -230,6 +230,11 @@ void VST_HostApp::Idle() {
         wrapper_.need_idle.store(false, std::memory_order_relaxed);
 }
 
+bool VST_HostApp::HasEditor() {
+    vst2::AEffect* fx = wrapper_.effect();
+    return fx && (fx->flags & vst2::effFlagsHasEditor);
+}
+
 void VST_HostApp::OnAutomate(int32_t index) {
     if (index < 0 || size_t(index) >= automatable_.size() || !automatable_[size_t(index)]) return;
     if (parameter_vst* slot = slots_[size_t(index)].get()) slot->MarkChanged();

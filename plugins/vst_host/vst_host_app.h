@@ -58,7 +58,11 @@ public:
 
     // UI thread, at idle: watchers of parameters changed by automation are
     // told; the plug-in's editor and idle calls are made.
-    void Idle();
+    void Idle() override;
+    bool HasEditor() override;
+    void EditorSize(int32_t* width, int32_t* height) override { wrapper_.EditGetRect(width, height); }
+    bool OpenEditor(void* parent) override { return wrapper_.EditOpen(parent); }
+    void CloseEditor() override { wrapper_.EditClose(); }
     // Any thread: the plug-in reported a parameter change (audioMasterAutomate).
     void OnAutomate(int32_t index);
     // Any thread: a parameter was marked changed.
