@@ -48,6 +48,10 @@ struct StoredValues {
     std::vector<std::string> texts;  // per program, for text values
     // A sequencer panel's patterns; null for every other module.
     std::shared_ptr<const SequencerPatterns> patterns;
+    // What the document module shares with its engine module beyond values
+    // (a hosted plug-in's loaded library); opaque to the engine, null for
+    // every other module.
+    std::shared_ptr<void> attachment;
 };
 
 }  // namespace tl

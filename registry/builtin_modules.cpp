@@ -63,7 +63,7 @@ constexpr BuiltInModuleRow kRows[] = {
     {"Pan", kEngine, "ug_pan", 0, 0},
     {"Switch (1->Many)", kEngine, "ug_switch", 0, 0},
     {"Switch (Many->1)", kEngine, "ug_switch2", 0, 0},
-    {"VST Plugin", kEngine | kHidden, "ug_vst_plugin", 0, 0},
+    {"VST Plugin", kEngine | kHidden | kPanel, "ug_vst_plugin", 0, 0},
     {"Peak Follower", kEngine, "ug_peak_det", 0, 0},
     {"Line", kEngine | kHidden, "", 0, 0},
     {"Group", kPanel | kHidden, "", 0, 0},

@@ -5,6 +5,7 @@
 #include "dsp/samples/sample_files.h"
 #include "engine/module_factory.h"
 #include "plugins/module_library/module_library_types.h"
+#include "plugins/vst_host/vst_host_modules.h"
 #include "registry/module_families.h"
 
 namespace tl {
@@ -41,6 +42,7 @@ void RegisterModuleFamilies(ModuleRegistry& registry) {
     RegisterConstructionModules(registry);
     RegisterHostIoModules(registry);
     RegisterModuleLibraryTypes(registry);
+    RegisterVstHostModules(registry);
     doc::RegisterDocumentFactories(registry);
 }
 

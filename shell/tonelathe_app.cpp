@@ -6,6 +6,7 @@
 #include "document/model/connect.h"
 #include "document/model/document_factories.h"
 #include "document/model/embedded_file_store.h"
+#include "document/model/hosted_plugin_state.h"
 #include "platform/commands.h"
 #include "editor/editor_messages.h"
 #include "platform/messages.h"
@@ -39,6 +40,7 @@ std::filesystem::path DataFileFor(const std::filesystem::path& library_path) {
 
 std::vector<std::string> CTonelatheAppBase::IdleWork() {
     refresh_queue_.Drain();
+    IdleModules();
     Refresh();
     std::vector<std::string> texts;
     texts.swap(taken_messages_);
@@ -61,6 +63,10 @@ CTonelatheAppVST::~CTonelatheAppVST() {
     StopSound();
     document_.reset();
     if (registry_acquired_) ReleaseRegistry();
+}
+
+void CTonelatheAppVST::IdleModules() {
+    if (document_ && document_->top_container()) doc::IdleHostedPlugins(*document_->top_container());
 }
 
 bool CTonelatheAppVST::InitInstance(const std::filesystem::path& library_path) {

@@ -35,6 +35,8 @@ public:
     // queue and takes what the engine posted, for ShowMessages after the
     // lock is released (showing may wait for the user).
     std::vector<std::string> IdleWork();
+    // Idle work of the document's modules (hosted plug-ins).
+    virtual void IdleModules() {}
     static void ShowMessages(const std::vector<std::string>& texts);
     // The application's own refresh collects the engine's messages.
     void Refresh() override;
@@ -70,6 +72,7 @@ public:
     void AddHostIoModules();
     // Deletes the document (and the patch with it).
     void DeleteDocument();
+    void IdleModules() override;
 
     // UI thread, audio thread kept out.
     void SetSampleRate(float rate) { sample_rate_ = rate; }

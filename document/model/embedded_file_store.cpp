@@ -28,7 +28,7 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
     bool folder_made = false;
     for (auto it = files_.begin(); it != files_.end();) {
         std::string ext = (*it)->Extension();
-        if (ext != "dll" && ext != "tlp") {
+        if (ext != "dll" && ext != "so" && ext != "tlp") {
             ++it;
             continue;
         }
@@ -46,7 +46,10 @@ std::vector<std::filesystem::path> EmbeddedFileStore::Accept(std::vector<std::un
             platform::Messages().Show("Embedded file: " + result.problem,
                                       result.path.empty() ? platform::MessageIcon::Exclamation
                                                           : platform::MessageIcon::Information);
-        if (!result.path.empty()) libraries.push_back(result.path);
+        if (!result.path.empty()) {
+            libraries.push_back(result.path);
+            libraries_.push_back(result.path);
+        }
         it = files_.erase(it);
     }
     return libraries;
@@ -57,6 +60,13 @@ void EmbeddedFileStore::SetLibraryFolder(const std::filesystem::path& folder,
     std::lock_guard hold(lock_);
     library_folder_ = folder;
     reference_time_ = reference_time;
+}
+
+std::filesystem::path EmbeddedFileStore::LibraryPath(std::string_view file_name) const {
+    std::lock_guard hold(lock_);
+    for (const auto& path : libraries_)
+        if (SameIgnoringCase(path.filename().string(), file_name)) return path;
+    return {};
 }
 
 size_t EmbeddedFileStore::size() const {

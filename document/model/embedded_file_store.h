@@ -23,7 +23,8 @@ class EmbeddedFileStore final : public EmbeddedFiles {
 public:
     // Takes a document's embedded files. When the store already holds files
     // from an earlier document, the new ones are dropped. Otherwise files of
-    // extension "dll" or "tlp" are extracted into the library folder (created
+    // extension "dll", "so" (a VST 2 library built for Linux) or "tlp" are
+    // extracted into the library folder (created
     // if needed; an existing file is rewritten only when it is older than the
     // reference time and different) and leave the store; the rest stay.
     // Without a library folder, libraries are dropped unwritten.
@@ -33,6 +34,10 @@ public:
     // plug-in library's own last-write time.
     void SetLibraryFolder(const std::filesystem::path& folder, std::filesystem::file_time_type reference_time);
 
+    // Where a library of that bare file name (case ignored) was extracted by
+    // Accept; empty when no document carried one.
+    std::filesystem::path LibraryPath(std::string_view file_name) const;
+
     // Kept files are never removed, so the bytes stay valid while the store lives.
     const std::vector<uint8_t>* FindByFileName(std::string_view name) const override;
     size_t size() const;
@@ -40,6 +45,7 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::unique_ptr<imbedded_file>> files_;
+    std::vector<std::filesystem::path> libraries_;
     std::filesystem::path library_folder_;
     std::filesystem::file_time_type reference_time_{};
 };

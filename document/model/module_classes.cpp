@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "document/model/container.h"
 #include "document/model/stored_form.h"
 #include "platform/messages.h"
 #include "registry/module_registry.h"
@@ -120,6 +121,31 @@ void Ctl_VST_Plugin::Read(archive::ArchiveReader& ar) {
     }
 }
 
+namespace {
+
+HostedPluginAttacher g_hosted_plugin_attacher = nullptr;
+
+}  // namespace
+
+void SetHostedPluginAttacher(HostedPluginAttacher attacher) { g_hosted_plugin_attacher = attacher; }
+HostedPluginAttacher CurrentHostedPluginAttacher() { return g_hosted_plugin_attacher; }
+
+void IdleHostedPlugins(CContainer& top) {
+    std::vector<CContainer*> containers{&top};
+    while (!containers.empty()) {
+        CContainer* c = containers.back();
+        containers.pop_back();
+        for (const auto& child : c->children()) {
+            if (auto* inner = dynamic_cast<CContainer*>(child.get())) containers.push_back(inner);
+            if (auto* vst = dynamic_cast<Ctl_VST_Plugin*>(child.get()); vst && vst->hosted) vst->hosted->Idle();
+        }
+    }
+}
+
+void Ctl_VST_Plugin::AfterLoad() {
+    if (g_hosted_plugin_attacher) g_hosted_plugin_attacher(*this);
+}
+
 void Ctl_VST_Plugin::Write(archive::ArchiveWriter& ar) const {
     WriteModuleFields(ar);
     uint32_t v = ar.version();
@@ -132,19 +158,21 @@ void Ctl_VST_Plugin::Write(archive::ArchiveWriter& ar) const {
             ar.WriteInt(old_pair[1]);
         }
     }
-    ar.WriteString(library);
-    if (v >= 55) ar.WriteInt(unique_id);
-    ar.WriteInt(programs_are_chunks ? 1 : 0);
-    ar.WriteInt(parameter_count);
-    ar.WriteInt(int32_t(programs.size()));
-    ar.WriteInt(current_program);
-    if (programs_are_chunks && v > 38) {
-        ar.WriteInt(int32_t(bank_chunk.size()));
-        ar.WriteRaw(bank_chunk);
+    VstStoredState s = *this;
+    if (hosted) hosted->Capture(s);
+    ar.WriteString(s.library);
+    if (v >= 55) ar.WriteInt(s.unique_id);
+    ar.WriteInt(s.programs_are_chunks ? 1 : 0);
+    ar.WriteInt(s.parameter_count);
+    ar.WriteInt(int32_t(s.programs.size()));
+    ar.WriteInt(s.current_program);
+    if (s.programs_are_chunks && v > 38) {
+        ar.WriteInt(int32_t(s.bank_chunk.size()));
+        ar.WriteRaw(s.bank_chunk);
     }
-    for (const Program& program : programs) {
+    for (const Program& program : s.programs) {
         ar.WriteString(program.name);
-        if (!programs_are_chunks) {
+        if (!s.programs_are_chunks) {
             for (float value : program.parameters) ar.WriteUInt(std::bit_cast<uint32_t>(value));
         } else if (v < 39) {
             ar.WriteInt(int32_t(program.chunk.size()));
@@ -152,8 +180,8 @@ void Ctl_VST_Plugin::Write(archive::ArchiveWriter& ar) const {
         }
     }
     if (v > 41) {
-        ar.WriteInt(int32_t(midi_slots.size()));
-        for (int32_t slot : midi_slots) ar.WriteInt(slot);
+        ar.WriteInt(int32_t(s.midi_slots.size()));
+        for (int32_t slot : s.midi_slots) ar.WriteInt(slot);
     }
 }
 

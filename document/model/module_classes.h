@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/model/control.h"
+#include "document/model/hosted_plugin_state.h"
 #include "document/model/module.h"
 #include "document/model/sound_banks.h"
 
@@ -98,33 +99,31 @@ public:
     using CControl::WriteValueFields;
 };
 
-// The stored state of a hosted VST 2 plug-in: which library, and its
-// programs as the plug-in reported them when the document was saved.
-class Ctl_VST_Plugin final : public CUG_with_patches {
+// "VST Plugin": the stored state of a hosted VST 2 plug-in (which library,
+// and its programs as the plug-in reported them when the document was
+// saved), and the live plug-in once the host layer attached it.
+class Ctl_VST_Plugin final : public CUG_with_patches, public VstStoredState {
 public:
     static const archive::ArchiveClass kClass;
     const archive::ArchiveClass& archive_class() const override { return kClass; }
     void Read(archive::ArchiveReader& ar) override;
+    // While a plug-in is attached, writes its state as it is now.
     void Write(archive::ArchiveWriter& ar) const override;
-
-    struct Program {
-        std::string name;
-        std::vector<float> parameters;  // when programs are not chunks
-        std::vector<uint8_t> chunk;     // per-program chunk of documents before version 39
-    };
-    std::string library;
-    int32_t unique_id = 0;
-    bool programs_are_chunks = false;
-    int32_t parameter_count = 0;
-    int32_t current_program = 0;
-    std::vector<uint8_t> bank_chunk;
-    std::vector<Program> programs;
-    std::vector<int32_t> midi_slots;  // controller << 16 | NRPN per parameter
+    // UI thread: hands the module to the host layer's attacher.
+    void AfterLoad() override;
+    // UI thread: the stored fields take the attached plug-in's state now
+    // (for readers of the fields, such as the text form).
+    void SyncStoredState() {
+        if (hosted) hosted->Capture(*this);
+    }
 
     // Fields of documents before version 50, kept to write them again.
     std::vector<int32_t> old_values;
     Rect old_rect;
     int32_t old_pair[2] = {0, 0};
+    // The loaded plug-in; shared with the engine modules built from this one,
+    // so it stays loaded while they run.
+    std::shared_ptr<HostedPluginState> hosted;
 };
 
 }  // namespace tl::doc

@@ -553,6 +553,7 @@ void DescribePatterns(CPattSeq& seq, Fields& f) {
 }
 
 void DescribeHostedPlugin(Ctl_VST_Plugin& vst, Fields& f) {
+    vst.SyncStoredState();
     AddText(f, "library", vst.library);
     AddInt(f, "unique-id", vst.unique_id);
     AddBool(f, "chunks", vst.programs_are_chunks, false);

@@ -6,6 +6,7 @@
 #include "editor/backends/editor_window.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "editor/backends/x11_popup.h"
 #include "editor/view/about_box.h"
+#include "editor/visual/native_child.h"
 #include "editor/visual/popup_menu.h"
 #include "editor/visual/visual_ob.h"
 
@@ -101,9 +103,10 @@ X11EditorWindow* g_input_window = nullptr;  // the window whose input is being h
 int32_t ShowMenu(Point at, const std::vector<MenuEntry>& entries);
 void QueueAboutBox(const AboutBox& box);
 
-class X11EditorWindow final : public EditorWindow {
+class X11EditorWindow final : public EditorWindow, public NativeChildWindows {
 public:
     X11EditorWindow(PanelHost& host, Display* display) : host_(host), display_(display) {
+        RegisterNativeChildWindows(this);
         if (g_windows++ == 0) {
             SetPopupMenuHandler(ShowMenu);
             SetAboutBoxHandler(QueueAboutBox);
@@ -111,6 +114,13 @@ public:
     }
 
     ~X11EditorWindow() override {
+        UnregisterNativeChildWindows(this);
+        // A hosted plug-in's editor still open in a child is closed while its
+        // window exists, then the child goes.
+        for (auto& [child, closing] : std::exchange(children_, {})) {
+            if (closing) closing();
+            XDestroyWindow(display_, child);
+        }
         if (--g_windows == 0) {
             SetPopupMenuHandler(nullptr);
             SetAboutBoxHandler(nullptr);
@@ -178,7 +188,12 @@ public:
         }
         if (exposed_ || host_.PanelNeedsPaint()) {
             exposed_ = false;
-            if (host_.PaintPanel({pixels_.data(), size_.x, size_.y, size_.x})) {
+            bool painted;
+            {
+                ScopedNativeChildWindows offer(this);
+                painted = host_.PaintPanel({pixels_.data(), size_.x, size_.y, size_.x});
+            }
+            if (painted) {
                 XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, unsigned(size_.x), unsigned(size_.y));
                 // Processed before idle returns: the host (or a screen shot on
                 // another connection) sees the new picture, however loaded the
@@ -188,6 +203,33 @@ public:
             }
         }
         XFlush(display_);
+    }
+
+    // Children for hosted plug-ins' editors: plain windows of the editor's
+    // visual, mapped at once.
+    void* CreateChild(const Rect& r, std::function<void()> closing) override {
+        if (r.right <= r.left || r.bottom <= r.top) return nullptr;
+        ErrorTrap trap(display_);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = colormap_;
+        const ::Window child =
+            XCreateWindow(display_, window_, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top), 0,
+                          24, InputOutput, visual_, CWColormap | CWBorderPixel | CWBackPixel, &attributes);
+        if (child == 0 || trap.failed()) return nullptr;
+        XMapWindow(display_, child);
+        XSync(display_, False);
+        children_.emplace_back(child, std::move(closing));
+        return reinterpret_cast<void*>(uintptr_t(child));
+    }
+    void MoveChild(void* child, const Rect& r) override {
+        XMoveResizeWindow(display_, ::Window(reinterpret_cast<uintptr_t>(child)), r.left, r.top,
+                          unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+    }
+    void DestroyChild(void* child) override {
+        const auto id = ::Window(reinterpret_cast<uintptr_t>(child));
+        if (std::erase_if(children_, [id](const auto& c) { return c.first == id; }) == 0) return;
+        ErrorTrap trap(display_);
+        XDestroyWindow(display_, id);
     }
 
     // The chosen entry's command, or 0.
@@ -264,6 +306,7 @@ private:
     PanelHost& host_;
     Display* display_;
     ::Window window_ = 0;
+    std::vector<std::pair<::Window, std::function<void()>>> children_;  // hosted plug-ins' editors
     Colormap colormap_ = 0;
     GC gc_ = nullptr;
     Visual* visual_ = nullptr;

@@ -10,12 +10,14 @@
 #include "editor/displays/envelope_display.h"
 #include "editor/displays/formula_shape_display.h"
 #include "editor/displays/genprog_display.h"
+#include "editor/displays/hosted_plugin_display.h"
 #include "editor/displays/keyboard_display.h"
 #include "editor/displays/owner_drawn.h"
 #include "editor/displays/response_display.h"
 #include "editor/displays/scope_display.h"
 #include "editor/displays/soundfont_display.h"
 #include "editor/displays/wave_shape_display.h"
+#include "editor/view/default_widget.h"
 #include "editor/view/edit_box.h"
 #include "editor/view/text_label.h"
 
@@ -73,9 +75,34 @@ void AddEnvelopeFields(EnvelopeDisplay& envelope, CGroup& group) {
     group.add_item(row, group.next_row(), 0);
 }
 
+// A hosted plug-in: its own editor when it has one, else a generic panel, a
+// row per parameter with its name and the default widget of its kind.
+void AddHostedPluginControls(doc::Ctl_VST_Plugin& vst, CGroup& group) {
+    if (vst.hosted->HasEditor()) {
+        group.add_item(new CMyOwnerDrawn(vst, std::make_unique<HostedPluginDisplay>(vst.hosted, vst.title())),
+                       group.next_row(), 0);
+        return;
+    }
+    auto* rows = new CGroup();
+    rows->set_flags(kOwnedByParent);
+    rows->set_gaps(4, 2);
+    int32_t row = 0;
+    for (doc::generic_parameter* parameter : vst.hosted->Parameters()) {
+        CVisualOb* widget = create_parameter_visual(*parameter);
+        if (widget == nullptr) continue;
+        rows->add_item(new CMyTextLabel(parameter->name(), "control_label", CMyTextLabel::kTransparent), row, 0);
+        rows->add_item(widget, row++, 1);
+    }
+    group.add_item(rows, group.next_row(), 0);
+}
+
 }  // namespace
 
 bool AddDisplayControls(doc::CUG& module, CGroup& group) {
+    if (auto* vst = dynamic_cast<doc::Ctl_VST_Plugin*>(&module)) {
+        if (vst->hosted) AddHostedPluginControls(*vst, group);
+        return true;
+    }
     bool resizable = false;
     std::unique_ptr<hasOwnerDrawn> display = MakeDisplay(module, &resizable);
     if (display == nullptr) return false;

@@ -5,13 +5,13 @@
 namespace tl::editor {
 
 namespace {
-PopupMenuHandler& Handler() {
+PopupMenuHandler& MenuHandler() {
     static PopupMenuHandler handler;
     return handler;
 }
 }  // namespace
 
-void SetPopupMenuHandler(PopupMenuHandler handler) { Handler() = std::move(handler); }
+void SetPopupMenuHandler(PopupMenuHandler handler) { MenuHandler() = std::move(handler); }
 
 int32_t TrackPopupMenu(const CVisualOb& at, const std::vector<MenuEntry>& entries) {
     return TrackPopupMenuAt(at.to_window_coords({0, 0}), entries);
@@ -22,8 +22,8 @@ bool IsPanelCommand(int32_t id) {
 }
 
 int32_t TrackPopupMenuAt(Point window_point, const std::vector<MenuEntry>& entries) {
-    if (!Handler() || entries.empty()) return 0;
-    const int32_t chosen = Handler()(window_point, entries);
+    if (!MenuHandler() || entries.empty()) return 0;
+    const int32_t chosen = MenuHandler()(window_point, entries);
     // Only a command the menu offered counts.
     for (const MenuEntry& e : entries)
         if (e.command == chosen) return chosen;

@@ -8,6 +8,7 @@
 #include "document/model/control.h"
 #include "document/model/container.h"
 #include "document/model/module.h"
+#include "document/model/module_classes.h"
 #include "document/model/plug.h"
 #include "document/model/sequencer_controls.h"
 #include "engine/controls/ug_control.h"
@@ -275,6 +276,10 @@ std::shared_ptr<const SequencerPatterns> PatternsOf(const doc::CPattSeq& seq) {
 StoredValues StoredValuesOf(const doc::CUG& module) {
     StoredValues values;
     if (const doc::CContainer* parent = module.parent()) values.current_program = parent->current_program();
+    if (const auto* vst = dynamic_cast<const doc::Ctl_VST_Plugin*>(&module)) {
+        values.attachment = vst->hosted;
+        return values;
+    }
     if (const auto* seq = dynamic_cast<const doc::CPattSeq*>(&module)) {
         values.patterns = PatternsOf(*seq);
         return values;

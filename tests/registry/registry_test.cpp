@@ -75,15 +75,21 @@ TEST_F(RegistryTest, Lookups) {
 TEST_F(RegistryTest, TypesWithoutAnEngineClassFailLoudlyNamingTheType) {
     const Module_Info* osc = registry->Entry(0);
     EXPECT_FALSE(osc->HasEngineClass() && osc->engine_class != "ug_oscillator2");
-    const Module_Info* vst = registry->FindById("BI40");  // hosted plug-ins are not built
-    ASSERT_FALSE(vst->HasEngineClass());
-    EXPECT_TRUE(vst->descriptions.empty());
+    // A type whose engine class nobody registered (as an external library's
+    // type can be).
+    auto missing = std::make_unique<Module_Info>();
+    missing->name = "Unbuilt Type";
+    missing->engine_class = "ug_unbuilt_type";
+    const Module_Info* unbuilt = registry->Entry(registry->Append(std::move(missing)));
+    ASSERT_FALSE(unbuilt->HasEngineClass());
+    EXPECT_TRUE(unbuilt->descriptions.empty());
     try {
-        CreateModule(*vst);
+        CreateModule(*unbuilt);
         FAIL() << "created a module for a type without a class";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("\"VST Plugin\" (BI40)"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("ug_vst_plugin"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("\"Unbuilt Type\" (" + unbuilt->GetId() + ")"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("ug_unbuilt_type"), std::string::npos);
     }
     // Panel-only types have no engine module at all, by design.
     EXPECT_TRUE(registry->Entry(35)->IsPanelOnly());

@@ -1,0 +1,33 @@
+// The two slots a hosted plug-in's parameters end with: "Program" (the
+// current program's number; setting it selects a program) and "Program Name"
+// (the current program's name; setting it renames the program; its list is
+// the program names).
+//
+// Threads: the user-interface thread, as parameter_vst.
+#pragma once
+
+#include "plugins/vst_host/parameter_vst.h"
+
+namespace tl::vst_host {
+
+class parameter_vst_xtra final : public parameter_vst {
+public:
+    enum Kind : int32_t { kProgram = 0, kProgramName = 1 };
+    parameter_vst_xtra(VST_HostApp& app, int32_t slot, Kind kind) : parameter_vst(app, slot), kind_(kind) {}
+
+    bool automatable() const override { return false; }
+    std::string name() const override { return kind_ == kProgram ? "Program" : "Program Name"; }
+    std::string ValueText() const override;
+    void SetFromText(const std::string& text) override;
+    std::string DisplayText() const override { return ValueText(); }
+    std::string UnitLabel() const override { return {}; }
+    std::string EnumList() const override;
+    float GetNormalised() const override;
+    void SetNormalised(float x) override;
+    Kind kind() const { return kind_; }
+
+private:
+    const Kind kind_;
+};
+
+}  // namespace tl::vst_host
