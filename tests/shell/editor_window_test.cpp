@@ -2,11 +2,11 @@
 // host's idle loop, input as real window events (X11 here, Win32 messages in
 // the Windows build), and the pixels read back from the screen. The panel
 // the plug-in draws headless is the reference: every pixel must match.
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/x_display.h"
 #include "tools/host/host_window.h"
 #include "vst/audio_effect.h"
 
@@ -21,11 +21,6 @@
 #include <X11/keysym.h>
 #endif
 
-#if defined(__linux__)
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace tl::test {
 namespace {
@@ -34,49 +29,6 @@ namespace {
 constexpr int32_t kSawPanelWidth = 220, kSawPanelHeight = 170;
 constexpr int32_t kSawKnobX = 68, kSawKnobY = 110;
 constexpr int32_t kCutoffParameter = 0;
-
-#if defined(__linux__)
-// Without a display (a run of the suite by hand, say) the suite starts its
-// own Xvfb and ends it when the process exits.
-void EnsureDisplay() {
-    static bool done = false;
-    if (done || std::getenv("DISPLAY") != nullptr) return;
-    done = true;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    // The server writes its display number once it accepts clients.
-    std::string number;
-    char c = 0;
-    for (;;) {
-        const ssize_t got = pid > 0 ? read(fds[0], &c, 1) : 0;
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        ADD_FAILURE() << "Xvfb did not start";
-        return;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    static const pid_t server = pid;
-    std::atexit([] {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    });
-}
-#else
-void EnsureDisplay() {}
-#endif
 
 std::vector<uint32_t> HeadlessPanel(vsthost::HostedPlugin& plugin) {
     vst2::TonelathePanelSnapshot snapshot{};
@@ -94,7 +46,7 @@ class EditorWindowTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        EnsureDisplay();
+        EnsureXDisplay();
     }
 
     std::unique_ptr<host::HostWindow> Window() {

@@ -377,6 +377,9 @@ TEST(ModuleLibraryDocument, UnregisteredIdentifierBecomesBuiltInPluginWithMessag
     engine->master().ProcessBlock(512);
 }
 
+// The tool is run as a program where its tests run: natively (the Windows
+// suites under Wine cannot start a Windows program through a shell).
+#if defined(__linux__)
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 int RunTool(const std::vector<std::string>& args, std::string* output) {
@@ -437,6 +440,7 @@ TEST(ModuleLibraryTool, TextPatchCarryingLibrariesBuildsAndRenders) {
     EXPECT_NEAR(figures.peak, 0.25, 0.01);
     fs::remove_all(folder);
 }
+#endif
 
 }  // namespace
 }  // namespace tl::test

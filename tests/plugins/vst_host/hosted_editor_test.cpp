@@ -4,63 +4,21 @@
 // server: without DISPLAY the suite starts its own Xvfb.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
 #include "editor/canvas/canvas.h"
 #include "editor/canvas/png_image.h"
 #include "tests/plugins/vst_host/vst_host_rig.h"
+#include "tests/support/x_display.h"
 
 namespace tl::test {
 namespace {
 
 #if defined(TL_TOOL) && defined(__linux__)
 
-void EnsureDisplay() {
-    static bool done = false;
-    if (done) return;
-    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != 0) return;
-    done = true;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    for (;;) {
-        const ssize_t got = pid > 0 ? read(fds[0], &c, 1) : 0;
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        ADD_FAILURE() << "Xvfb did not start";
-        return;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    static const pid_t server = pid;
-    std::atexit([] {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    });
-}
-
 TEST(VstHostEditor, AHostedPlugInsOwnEditorOpensInsideOurPanel) {
-    EnsureDisplay();
+    EnsureXDisplay();
     HostedPatch h(TestPlugin("Editor"));
     ASSERT_TRUE(h.loaded) << h.error;
     ASSERT_TRUE(h.vst->hosted->HasEditor());

@@ -25,9 +25,9 @@ TEST(VstHostHostile, DamagedEffectRecordsAreRefusedWithAMessage) {
     const int32_t listed_before = vst_host::VST_Wrapper_List::Count();
     for (const DamagedRecord& c : cases) {
         SCOPED_TRACE(c.mode);
-        setenv("TL_TEST_PLUGIN_MODE", c.mode, 1);
+        SetTestPluginMode(c.mode);
         HostedPatch h(TestPlugin("Hostile"));
-        unsetenv("TL_TEST_PLUGIN_MODE");
+        SetTestPluginMode("");
         EXPECT_FALSE(h.loaded);
         EXPECT_EQ(h.error.rfind(c.message, 0), 0u) << h.error;
         EXPECT_NE(h.error.find("VstHostHostile"), std::string::npos) << h.error;

@@ -3,7 +3,9 @@
 // travels inside the document and is extracted and loaded where it plays.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>

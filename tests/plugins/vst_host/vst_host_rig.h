@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,19 @@ inline std::filesystem::path TestPlugin(const std::string& variant) {
     return std::filesystem::path(TL_TEST_PLUGIN_DIR) / ("VstHost" + variant + ".dll");
 #else
     return std::filesystem::path(TL_TEST_PLUGIN_DIR) / ("VstHost" + variant + ".so");
+#endif
+}
+
+// The hostile test plug-in reads its damage from the environment; an empty
+// mode removes it.
+inline void SetTestPluginMode(const char* mode) {
+#if defined(_WIN32)
+    _putenv_s("TL_TEST_PLUGIN_MODE", mode);
+#else
+    if (*mode != 0)
+        setenv("TL_TEST_PLUGIN_MODE", mode, 1);
+    else
+        unsetenv("TL_TEST_PLUGIN_MODE");
 #endif
 }
 
