@@ -82,32 +82,27 @@ struct SawVoiceDocument {
     std::unique_ptr<doc::CTonelatheDocBase> document;
 };
 
+// Builds and starts the engine of a voice at polyphony range(0); its
+// destruction is not timed.
+void TimeResumes(benchmark::State& state) {
+    SawVoiceDocument voice(int32_t(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<SoundEngine> engine = voice.Start();
+        benchmark::DoNotOptimize(engine.get());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The first resume in the process, at polyphony 200: it also builds the
 // oscillator's shared wavetables. Registered first so that it runs first;
 // one iteration, since every later start finds the tables built.
-void FirstResume(benchmark::State& state) {
-    SawVoiceDocument voice(int32_t(state.range(0)));
-    for (auto _ : state) {
-        std::unique_ptr<SoundEngine> engine = voice.Start();
-        benchmark::DoNotOptimize(engine.get());
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void FirstResume(benchmark::State& state) { TimeResumes(state); }
 BENCHMARK(FirstResume)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Resume: build and start the engine (its destruction is not timed).
-void Resume(benchmark::State& state) {
-    SawVoiceDocument voice(int32_t(state.range(0)));
-    for (auto _ : state) {
-        std::unique_ptr<SoundEngine> engine = voice.Start();
-        benchmark::DoNotOptimize(engine.get());
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void Resume(benchmark::State& state) { TimeResumes(state); }
 BENCHMARK(Resume)->Arg(6)->Arg(16)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // Suspend then resume of a running engine, with one block played between.

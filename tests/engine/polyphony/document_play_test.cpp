@@ -6,29 +6,13 @@
 #include <vector>
 
 #include "engine/construction/sound_engine.h"
-#include "engine/hostio/host_audio_port.h"
-#include "engine/hostio/ug_vst_in.h"
-#include "engine/hostio/ug_vst_out.h"
 #include "tests/shell/patch_maker.h"
 #include "tests/support/engine_rig.h"
+#include "tests/support/test_host_port.h"
 #include "tests/support/signal_analysis.h"
 
 namespace tl::test {
 namespace {
-
-class Port : public HostAudioPort {
-public:
-    void AttachInput(ug_vst_in* m) override { in = m; }
-    void AttachOutput(ug_vst_out* m) override { out = m; }
-    void DetachInput(ug_vst_in* m) override {
-        if (in == m) in = nullptr;
-    }
-    void DetachOutput(ug_vst_out* m) override {
-        if (out == m) out = nullptr;
-    }
-    ug_vst_in* in = nullptr;
-    ug_vst_out* out = nullptr;
-};
 
 doc::CPlug2* BorderPlug(doc::CContainer& c, int32_t datatype, int32_t direction) {
     for (const auto& plug : c.plugs())
@@ -75,7 +59,7 @@ struct SynthDocument {
 
 TEST(DocumentPlay, ChordFromTheHostPlaysThreeVoicesAndTheyGoBackToSleep) {
     SynthDocument d;
-    Port port;
+    TestHostPort port;
     auto engine = SoundEngine::Start(*d.p.top(), *CurrentRegistry(), nullptr, &port, {512, 44100.f});
     ASSERT_TRUE(port.in && port.out);
     auto* synth = dynamic_cast<ug_container*>(engine->builder().EngineModuleOf(d.synth));

@@ -21,13 +21,11 @@
 #include "document/model/embedded_file_store.h"
 #include "document/model/module_classes.h"
 #include "engine/construction/sound_engine.h"
-#include "engine/hostio/host_audio_port.h"
-#include "engine/hostio/ug_vst_in.h"
-#include "engine/hostio/ug_vst_out.h"
 #include "plugins/vst_host/ug_vst_plugin.h"
 #include "plugins/vst_host/vst_host_app.h"
 #include "tests/shell/patch_maker.h"
 #include "tests/support/engine_rig.h"
+#include "tests/support/test_host_port.h"
 
 namespace tl::test {
 
@@ -56,20 +54,6 @@ inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
-
-class HostPort : public HostAudioPort {
-public:
-    void AttachInput(ug_vst_in* m) override { in = m; }
-    void AttachOutput(ug_vst_out* m) override { out = m; }
-    void DetachInput(ug_vst_in* m) override {
-        if (in == m) in = nullptr;
-    }
-    void DetachOutput(ug_vst_out* m) override {
-        if (out == m) out = nullptr;
-    }
-    ug_vst_in* in = nullptr;
-    ug_vst_out* out = nullptr;
-};
 
 inline doc::CPlug2* BorderPlug(doc::CContainer& c, int32_t datatype, int32_t direction, int n = 0) {
     for (const auto& plug : c.plugs())
@@ -179,7 +163,7 @@ public:
     doc::Ctl_VST_Plugin* vst = nullptr;
     bool loaded = false;
     std::string error;
-    HostPort port;
+    TestHostPort port;
     std::unique_ptr<SoundEngine> engine;
     vst_host::ug_vst_plugin* module = nullptr;
     midi_input midi_out;
