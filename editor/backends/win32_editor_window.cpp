@@ -8,12 +8,15 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "editor/backends/editor_window.h"
 #include "editor/view/about_box.h"
 #include "editor/view/file_chooser.h"
+#include "editor/visual/native_child.h"
 #include "editor/visual/popup_menu.h"
 #include "editor/visual/visual_ob.h"
 
@@ -21,6 +24,7 @@ namespace tl::editor {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TonelatheEditorView";
+constexpr wchar_t kChildClassName[] = L"TonelathePluginEditorHolder";
 int g_windows = 0;  // open editor windows of this library (UI thread)
 HWND g_input_window = nullptr;  // the window whose input is being handled
 
@@ -72,11 +76,18 @@ std::optional<std::string> ChooseFileName(const FileDialogRequest& request) {
     return std::string(path);
 }
 
-class Win32EditorWindow final : public EditorWindow {
+class Win32EditorWindow final : public EditorWindow, public NativeChildWindows {
 public:
-    explicit Win32EditorWindow(PanelHost& host) : host_(host) {}
+    explicit Win32EditorWindow(PanelHost& host) : host_(host) { RegisterNativeChildWindows(this); }
 
     ~Win32EditorWindow() override {
+        UnregisterNativeChildWindows(this);
+        // A hosted plug-in's editor still open in a child is closed while its
+        // window exists, then the child goes.
+        for (auto& [child, closing] : std::exchange(children_, {})) {
+            if (closing) closing();
+            DestroyWindow(child);
+        }
         if (window_ != nullptr) {
             SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
             DestroyWindow(window_);
@@ -134,8 +145,9 @@ public:
         pixels_ = static_cast<uint32_t*>(bits);
         SelectObject(memory_dc_, dib_);
 
-        window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, size_.x, size_.y,
-                                  parent, nullptr, ThisModule(), nullptr);
+        // Clipping children keeps the canvas's blit off hosted plug-ins' editors.
+        window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                                  size_.x, size_.y, parent, nullptr, ThisModule(), nullptr);
         if (window_ == nullptr) {
             *error = "cannot create the editor's window in the host's";
             return false;
@@ -153,7 +165,43 @@ public:
         }
     }
 
+    // Children for hosted plug-ins' editors: plain windows of a class that
+    // paints nothing itself, shown at once.
+    void* CreateChild(const Rect& r, std::function<void()> closing) override {
+        if (r.right <= r.left || r.bottom <= r.top || !RegisterChildClass()) return nullptr;
+        HWND child = CreateWindowExW(0, kChildClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, r.left, r.top,
+                                     r.right - r.left, r.bottom - r.top, window_, nullptr, ThisModule(), nullptr);
+        if (child == nullptr) return nullptr;
+        children_.emplace_back(child, std::move(closing));
+        new_children_.push_back(child);
+        return child;
+    }
+    void MoveChild(void* child, const Rect& r) override {
+        SetWindowPos(static_cast<HWND>(child), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    void DestroyChild(void* child) override {
+        const auto handle = static_cast<HWND>(child);
+        if (std::erase_if(children_, [handle](const auto& c) { return c.first == handle; }) == 0) return;
+        std::erase(new_children_, handle);
+        DestroyWindow(handle);
+    }
+
 private:
+    // Registered once per process and kept: a child class has no state.
+    static bool RegisterChildClass() {
+        static const bool registered = [] {
+            WNDCLASSW window_class{};
+            window_class.lpfnWndProc = DefWindowProcW;
+            window_class.hInstance = ThisModule();
+            window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            window_class.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+            window_class.lpszClassName = kChildClassName;
+            return RegisterClassW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        }();
+        return registered;
+    }
+
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
         auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self == nullptr) return DefWindowProcW(window, message, w, l);
@@ -171,11 +219,20 @@ private:
             case WM_PAINT: {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(window_, &paint);
-                if (host_.PaintPanel({pixels_, size_.x, size_.y, size_.x})) {
+                bool painted;
+                {
+                    ScopedNativeChildWindows offer(this);
+                    painted = host_.PaintPanel({pixels_, size_.x, size_.y, size_.x});
+                }
+                if (painted) {
                     GdiFlush();
                     BitBlt(dc, 0, 0, size_.x, size_.y, memory_dc_, 0, 0, SRCCOPY);
                 }
                 EndPaint(window_, &paint);
+                // A child made during this paint was not clipped from its
+                // blit: it paints again over it.
+                for (HWND child : std::exchange(new_children_, {}))
+                    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
                 return 0;
             }
             case WM_ERASEBKGND:
@@ -292,6 +349,8 @@ private:
     Point last_{};  // where the mouse was last seen during a drag
     bool dragging_ = false;
     bool registered_ = false;
+    std::vector<std::pair<HWND, std::function<void()>>> children_;  // with their closing callbacks
+    std::vector<HWND> new_children_;                                 // made during the paint under way
 };
 
 }  // namespace
