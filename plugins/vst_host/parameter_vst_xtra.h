@@ -1,7 +1,7 @@
 // The two slots a hosted plug-in's parameters end with: "Program" (the
-// current program's number; setting it selects a program) and "Program Name"
-// (the current program's name; setting it renames the program; its list is
-// the program names).
+// current program's number; setting it selects a program; a list of the
+// program names) and "Program Name" (the current program's name, a text;
+// setting it renames the program).
 //
 // Threads: the user-interface thread, as parameter_vst.
 #pragma once
@@ -16,6 +16,9 @@ public:
     parameter_vst_xtra(VST_HostApp& app, int32_t slot, Kind kind) : parameter_vst(app, slot), kind_(kind) {}
 
     bool automatable() const override { return false; }
+    // A list of the program names to choose from, and a text to edit: a
+    // generic panel shows a combo box and an edit box, not knobs.
+    int32_t datatype() const override { return kind_ == kProgram ? 0 : 1; }
     std::string name() const override { return kind_ == kProgram ? "Program" : "Program Name"; }
     std::string ValueText() const override;
     void SetFromText(const std::string& text) override;

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include "document/model/document.h"
+#include "editor/view/combo_box.h"
+#include "editor/view/default_widget.h"
+#include "editor/view/edit_box.h"
 #include "plugins/vst_host/parameter_vst.h"
 #include "tests/plugins/vst_host/vst_host_rig.h"
 
@@ -173,6 +176,11 @@ TEST(VstHostPrograms, ProgramSlotsSelectAndRenameAndListTheNames) {
     program->SetFromText("0");
     name->SetFromText("");
     EXPECT_EQ(name->EnumList(), ",Half,Very Loud");  // no "=0" after an empty first name
+    // A generic panel chooses the program by name and edits the name as text.
+    std::unique_ptr<editor::CVisualOb> chooser(editor::create_parameter_visual(*program));
+    std::unique_ptr<editor::CVisualOb> editor_box(editor::create_parameter_visual(*name));
+    EXPECT_NE(dynamic_cast<editor::CMyCombobox*>(chooser.get()), nullptr);
+    EXPECT_NE(dynamic_cast<editor::CMyEdit*>(editor_box.get()), nullptr);
 }
 
 // The document written with the plug-in's state and read back, as the plug-in
