@@ -31,6 +31,9 @@ struct VstStoredState {
     std::vector<uint8_t> bank_chunk;
     std::vector<Program> programs;
     std::vector<int32_t> midi_slots;  // controller << 16 | NRPN per parameter slot
+    // Read from a document older than version 43, which predates the set-up
+    // of a newly inserted plug-in (title, fixes): done once when attached.
+    bool needs_first_setup = false;
 };
 
 class HostedPluginState {

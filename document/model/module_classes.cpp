@@ -96,6 +96,7 @@ void Ctl_VST_Plugin::Read(archive::ArchiveReader& ar) {
     }
     library = ar.ReadString();
     if (v < 55) library = library.substr(library.find_last_of('\\') + 1);
+    needs_first_setup = v < 43;
     unique_id = v >= 55 ? ar.ReadInt() : 0;
     programs_are_chunks = ar.ReadInt() != 0;
     parameter_count = int32_t(ReadIntCount(ar, 0, "Ctl_VST_Plugin parameter count"));

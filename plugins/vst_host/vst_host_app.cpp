@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "document/model/embedded_file_store.h"
 #include "document/model/module_classes.h"
@@ -40,10 +41,12 @@ bool VST_HostApp::Attach(doc::Ctl_VST_Plugin& module, bool first_setup, std::str
     if (module.library.empty()) return false;
     auto app = std::make_shared<VST_HostApp>(module);
     if (!app->FindEmbeddedLibrary(module.library, error, embedded)) return false;
-    if (first_setup)
+    if (first_setup) {
         app->FirstSetup();
-    else
+    } else {
         app->ApplyStored(module);
+        if (std::exchange(module.needs_first_setup, false)) app->FirstSetup();
+    }
     module.hosted = std::move(app);
     return true;
 }

@@ -250,5 +250,26 @@ TEST(VstHostStoredForm, AStateOfAnotherShapeKeepsOnlyTheProgramNames) {
     EXPECT_EQ(params[4]->ValueText(), "Renamed");
 }
 
+TEST(VstHostStoredForm, AStateFromBeforeVersion43IsSetUpAsANewlyInsertedPlugIn) {
+    HostedPatch h(TestPlugin("Lazy"));
+    ASSERT_TRUE(h.loaded) << h.error;
+    h.vst->hosted->Parameters()[4]->SetFromText("Kept");
+    auto read = ReadBack(h);
+    doc::Ctl_VST_Plugin* vst = HostedIn(*read);
+    ASSERT_NE(vst, nullptr);
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "before version 43" : "current");
+        vst->set_title("Stored Title");
+        vst->FindPlug("ProcessReplacing Fix")->set_value("0");
+        vst->needs_first_setup = old;
+        std::string error;
+        ASSERT_TRUE(vst_host::VST_HostApp::Attach(*vst, false, &error)) << error;
+        EXPECT_EQ(vst->title(), old ? h.vst->title() : "Stored Title");
+        EXPECT_EQ(vst->FindPlug("ProcessReplacing Fix")->value(), old ? "1" : "0");
+        EXPECT_EQ(vst->hosted->Parameters()[4]->ValueText(), "Kept");  // the stored state still applied
+        EXPECT_FALSE(vst->needs_first_setup);
+    }
+}
+
 }  // namespace
 }  // namespace tl::test
