@@ -275,6 +275,15 @@ struct VstEvents {
     VstEvent* events[2];
 };
 
+// The list's slots past the declared two: indexing `events` itself beyond
+// two is out of the array's bounds.
+inline VstEvent** EventSlots(VstEvents& list) {
+    return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(&list) + offsetof(VstEvents, events));
+}
+inline VstEvent* const* EventSlots(const VstEvents& list) {
+    return reinterpret_cast<VstEvent* const*>(reinterpret_cast<const char*>(&list) + offsetof(VstEvents, events));
+}
+
 enum PinFlags : int32_t { kVstPinIsActive = 1 << 0, kVstPinIsStereo = 1 << 1, kVstPinUseSpeaker = 1 << 2 };
 
 struct VstPinProperties {

@@ -48,6 +48,17 @@ Module_Info_Plugin::Module_Info_Plugin(std::filesystem::path full_path, const st
     Describe();
 }
 
+Module_Info_Plugin::Module_Info_Plugin(tlp_main_fn main, const std::string& file_name, int32_t index)
+    : library_path(file_name), main_(main), in_process_(true) {
+    name = file_name.substr(0, file_name.rfind('.'));
+    create_document_object = &PluginDocumentObject;
+    create_typed_module = &PluginEngineModule;
+    flags = MI_HAS_ENGINE_MODULE;
+    id = index;
+    engine_class = "ug_plugin";
+    Describe();
+}
+
 Module_Info_Plugin::~Module_Info_Plugin() = default;
 
 void Module_Info_Plugin::ShowOnce(const std::string& text) const {
@@ -66,9 +77,13 @@ void Module_Info_Plugin::OpenLibrary() {
 }
 
 void Module_Info_Plugin::ReloadLibrary() {
+    failure_shown_ = false;
+    if (in_process_) {
+        Describe();
+        return;
+    }
     main_ = nullptr;
     library_.reset();
-    failure_shown_ = false;
     OpenLibrary();
     Describe();
 }
@@ -115,7 +130,7 @@ bool Module_Info_Plugin::LoadInstance(ug_plugin& module) const {
 }
 
 std::unique_ptr<ug_plugin> Module_Info_Plugin::CreatePluginModule() const {
-    if (!library_) return nullptr;
+    if (!loaded()) return nullptr;
     auto module = std::make_unique<ug_plugin>();
     if (!LoadInstance(*module)) return nullptr;
     module->flags = uint32_t(engine_flags);

@@ -39,12 +39,17 @@ public:
     // the type; group_text is folder.
     Module_Info_Plugin(std::filesystem::path full_path, const std::string& file_name, const std::string& folder,
                        int32_t index);
+    // A library already in this process, given by its "main" (fuzzing and
+    // tests of library answers): described like a loaded file; file_name
+    // names it in messages.
+    Module_Info_Plugin(tlp_main_fn main, const std::string& file_name, int32_t index);
     ~Module_Info_Plugin() override;
 
     std::string GetId() const override { return identifier; }
 
     // Frees the library, then loads and describes it again (the editor
-    // stops a running engine around this).
+    // stops a running engine around this). A type made from a "main" is
+    // described again.
     void ReloadLibrary();
 
     // A new engine module holding its own library object, or nullptr.
@@ -53,7 +58,7 @@ public:
     // has no "main" or gives no acceptable object.
     bool LoadInstance(ug_plugin& module) const;
 
-    bool loaded() const { return library_ != nullptr; }
+    bool loaded() const { return library_ != nullptr || in_process_; }
 
     std::string identifier;
     std::filesystem::path library_path;
@@ -67,6 +72,7 @@ private:
 
     std::unique_ptr<platform::DynamicLibrary> library_;
     tlp_main_fn main_ = nullptr;
+    bool in_process_ = false;  // main_ was given, not looked up in a file
     // Engines of several plug-in instances may be built at once.
     mutable std::atomic<bool> failure_shown_{false};
 };

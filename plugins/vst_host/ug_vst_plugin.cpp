@@ -180,7 +180,8 @@ int32_t ug_vst_plugin::BuildEvents(SampleTime start, int32_t length) {
         auto* list = reinterpret_cast<vst2::VstEvents*>(events_block_.data());
         list->numEvents = n;
         list->reserved = 0;
-        for (int32_t i = 0; i < n; ++i) list->events[i] = reinterpret_cast<vst2::VstEvent*>(&events_[size_t(i)]);
+        vst2::VstEvent** slots = vst2::EventSlots(*list);
+        for (int32_t i = 0; i < n; ++i) slots[i] = reinterpret_cast<vst2::VstEvent*>(&events_[size_t(i)]);
         effect_->dispatcher(effect_, vst2::effProcessEvents, 0, 0, list, 0.f);
     }
     return n;
@@ -338,8 +339,9 @@ void ug_vst_plugin::OnPluginEvents(const vst2::VstEvents& events) {
     // The list comes from the plug-in: a count past any sensible block, null
     // entries and records of other types are skipped.
     const int32_t n = std::clamp(events.numEvents, 0, kMaxEvents);
+    vst2::VstEvent* const* slots = vst2::EventSlots(events);
     for (int32_t i = 0; i < n; ++i) {
-        const vst2::VstEvent* e = events.events[i];
+        const vst2::VstEvent* e = slots[i];
         if (!e || e->type != vst2::kVstMidiType) continue;
         const auto* m = reinterpret_cast<const vst2::VstMidiEvent*>(e);
         const auto status = uint32_t(uint8_t(m->midiData[0]));

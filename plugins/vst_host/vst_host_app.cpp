@@ -67,12 +67,12 @@ bool VST_HostApp::FindEmbeddedLibrary(const std::string& name, std::string* erro
     return LoadLibraryFile(path, error);
 }
 
-bool VST_HostApp::LoadLibraryFile(const std::filesystem::path& path, std::string* error) {
+bool VST_HostApp::LoadLibraryFile(const std::filesystem::path& path, std::string* error, vst2::EntryProc entry) {
     std::error_code failed;
     library_time_ = std::filesystem::last_write_time(path, failed);
     library_path_ = path;
     slots_.clear();
-    if (!wrapper_.LoadEffect(path, error)) return false;
+    if (!(entry ? wrapper_.LoadEffect(entry, path, error) : wrapper_.LoadEffect(path, error))) return false;
     unique_id_ = wrapper_.effect()->uniqueID;
     parameter_count_ = wrapper_.ParameterCount();
     slots_.resize(size_t(parameter_count_) + 2);

@@ -43,7 +43,9 @@ public:
 
     // Loads the library of that bare name if a document embedded it.
     bool FindEmbeddedLibrary(const std::string& name, std::string* error, bool* embedded = nullptr);
-    bool LoadLibraryFile(const std::filesystem::path& path, std::string* error);
+    // entry: a plug-in already in this process (fuzzing), which path only
+    // names; null loads the library at path.
+    bool LoadLibraryFile(const std::filesystem::path& path, std::string* error, vst2::EntryProc entry = nullptr);
     // The module's "Signal in" and "Signal Out" plugs follow the plug-in's pins.
     void SetupPlugs();
     // SetupPlugs, the title, and the two fixes.

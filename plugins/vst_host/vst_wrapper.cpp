@@ -20,6 +20,24 @@ VST_Wrapper::~VST_Wrapper() { UnloadEffect(); }
 
 bool VST_Wrapper::LoadEffect(const std::filesystem::path& path, std::string* error) {
     UnloadEffect();
+    std::string why;
+    library_ = platform::DynamicLibrary::Open(path, &why);
+    if (!library_) {
+        if (error) *error = "Can't load VST Plugin(" + why + "). (" + path.string() + ").";
+        return false;
+    }
+    auto entry = reinterpret_cast<vst2::EntryProc>(library_->Symbol("main"));
+    // Libraries built for Linux export the entry under its later name only.
+    if (!entry) entry = reinterpret_cast<vst2::EntryProc>(library_->Symbol("VSTPluginMain"));
+    return OpenEffect(entry, path, error);
+}
+
+bool VST_Wrapper::LoadEffect(vst2::EntryProc entry, const std::filesystem::path& path, std::string* error) {
+    UnloadEffect();
+    return OpenEffect(entry, path, error);
+}
+
+bool VST_Wrapper::OpenEffect(vst2::EntryProc entry, const std::filesystem::path& path, std::string* error) {
     const std::string shown = path.string();
     auto fail = [&](const std::string& text) {
         VST_Wrapper_List::SetLoading(nullptr);
@@ -29,14 +47,8 @@ bool VST_Wrapper::LoadEffect(const std::filesystem::path& path, std::string* err
         if (error) *error = text;
         return false;
     };
-    std::string why;
-    library_ = platform::DynamicLibrary::Open(path, &why);
-    if (!library_) return fail("Can't load VST Plugin(" + why + "). (" + shown + ").");
-    if (!VST_Wrapper_List::Add(this)) return fail("Can't open VST Plugin. (too many plugins loaded). (" + shown + ").");
-    auto entry = reinterpret_cast<vst2::EntryProc>(library_->Symbol("main"));
-    // Libraries built for Linux export the entry under its later name only.
-    if (!entry) entry = reinterpret_cast<vst2::EntryProc>(library_->Symbol("VSTPluginMain"));
     if (!entry) return fail("Can't open VST Plugin. (Plugin Entrypoint call failed). (" + shown + ").");
+    if (!VST_Wrapper_List::Add(this)) return fail("Can't open VST Plugin. (too many plugins loaded). (" + shown + ").");
     VST_Wrapper_List::SetLoading(this);
     vst2::AEffect* fx = entry(&VST_Wrapper_List::AudioMaster);
     VST_Wrapper_List::SetLoading(nullptr);

@@ -40,6 +40,9 @@ public:
     // UI thread. False and the reason ("Can't open VST Plugin. ...") in
     // *error when the library cannot be loaded or is not a usable plug-in.
     bool LoadEffect(const std::filesystem::path& path, std::string* error);
+    // A plug-in already in this process, given by its entry function
+    // (fuzzing); path only names it.
+    bool LoadEffect(vst2::EntryProc entry, const std::filesystem::path& path, std::string* error);
     void UnloadEffect();
     bool IsLoaded() const { return effect() != nullptr; }
     // Any thread.
@@ -95,6 +98,10 @@ public:
     bool editor_open = false;
 
 private:
+    // Calls the entry and checks the record; library_ is already the
+    // entry's library (or empty).
+    bool OpenEffect(vst2::EntryProc entry, const std::filesystem::path& path, std::string* error);
+
     std::filesystem::path path_;
     std::atomic<vst2::AEffect*> effect_{nullptr};
     std::unique_ptr<platform::DynamicLibrary> library_;
