@@ -137,8 +137,9 @@ void TlVst::Enter(float** inputs, float** outputs, int32_t frames, bool replacin
 int32_t TlVst::processEvents(vst2::VstEvents* events) {
     if (!events) return 1;
     int64_t dropped = 0;
+    vst2::VstEvent* const* slots = vst2::EventSlots(*events);
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const vst2::VstEvent* e = events->events[i];
+        const vst2::VstEvent* e = slots[i];
         if (!e || e->type != vst2::kVstMidiType) continue;
         if (incoming_count_ >= kIncomingCapacity) {
             ++dropped;
@@ -211,7 +212,7 @@ void TlVst::SendOutgoingMidi(int32_t frames) {
         record.midiData[0] = char(status);
         record.midiData[1] = char((e.data >> 8) & 0xFF);
         record.midiData[2] = char(data2);
-        list->events[count] = reinterpret_cast<vst2::VstEvent*>(&record);
+        vst2::EventSlots(*list)[count] = reinterpret_cast<vst2::VstEvent*>(&record);
         ++count;
     }
     list->numEvents = count;
