@@ -15,6 +15,11 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TL_SAMPLE_READER_SSE2 1
+#endif
+
 #include "dsp/samples/soundfont_bank.h"
 #include "dsp/samples/soundfont_file.h"
 
@@ -87,7 +92,15 @@ public:
         const float f = float(phase_ & 0x7FFFFu) * (1.0f / 524288.0f);
         const float* a = kernel + 8 * row;
         const float* b = a + 8;
+#ifdef TL_SAMPLE_READER_SSE2
+        const __m128 fv = _mm_set1_ps(f);
+        for (int32_t m = 0; m < 8; m += 4) {
+            const __m128 av = _mm_loadu_ps(a + m);
+            _mm_storeu_ps(w + m, _mm_add_ps(av, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(b + m), av), fv)));
+        }
+#else
         for (int32_t m = 0; m < 8; ++m) w[m] = a[m] + (b[m] - a[m]) * f;
+#endif
     }
     // The primary (right or mono) sample and the secondary (left) one at the
     // current position, with weights from Weights. Full scale gives 0.25.
@@ -95,9 +108,22 @@ public:
     float ReadSecondary(const float* w) const { return Dot(data_ + position_ + secondary_, w); }
 
 private:
+    // Taps m and m + 4 are added first, then the four pair sums as
+    // (0 + 2) + (1 + 3): the order the vector form adds in, kept by the
+    // plain form too so that every target computes the same sample.
     static float Dot(const int16_t* s, const float* w) {
-        float sum = 0.0f;
-        for (int32_t m = 0; m < 8; ++m) sum += float(s[m - 3]) * w[m];
+#ifdef TL_SAMPLE_READER_SSE2
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s - 3));
+        const __m128 lo = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+        const __m128 hi = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16));
+        const __m128 q = _mm_add_ps(_mm_mul_ps(lo, _mm_loadu_ps(w)), _mm_mul_ps(hi, _mm_loadu_ps(w + 4)));
+        const __m128 h = _mm_add_ps(q, _mm_movehl_ps(q, q));  // q0 + q2, q1 + q3
+        const float sum = _mm_cvtss_f32(_mm_add_ss(h, _mm_shuffle_ps(h, h, 1)));
+#else
+        float q[4];
+        for (int32_t m = 0; m < 4; ++m) q[m] = float(s[m - 3]) * w[m] + float(s[m + 1]) * w[m + 4];
+        const float sum = (q[0] + q[2]) + (q[1] + q[3]);
+#endif
         return sum * (1.0f / 131072.0f);
     }
 
