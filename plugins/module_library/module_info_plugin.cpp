@@ -36,27 +36,25 @@ std::unique_ptr<ug_base> PluginEngineModule(const Module_Info& type) {
 Module_Info_Plugin::Module_Info_Plugin(std::filesystem::path full_path, const std::string& file_name,
                                        const std::string& folder, int32_t index)
     : library_path(std::move(full_path)) {
-    const size_t dot = file_name.rfind('.');
-    name = dot == std::string::npos ? file_name : file_name.substr(0, dot);
+    SetUp(file_name, index);
     group_text = folder;
-    create_document_object = &PluginDocumentObject;
-    create_typed_module = &PluginEngineModule;
-    flags = MI_HAS_ENGINE_MODULE;
-    id = index;
-    engine_class = "ug_plugin";
     OpenLibrary();
     Describe();
 }
 
 Module_Info_Plugin::Module_Info_Plugin(tlp_main_fn main, const std::string& file_name, int32_t index)
     : library_path(file_name), main_(main), in_process_(true) {
+    SetUp(file_name, index);
+    Describe();
+}
+
+void Module_Info_Plugin::SetUp(const std::string& file_name, int32_t index) {
     name = file_name.substr(0, file_name.rfind('.'));
     create_document_object = &PluginDocumentObject;
     create_typed_module = &PluginEngineModule;
     flags = MI_HAS_ENGINE_MODULE;
     id = index;
     engine_class = "ug_plugin";
-    Describe();
 }
 
 Module_Info_Plugin::~Module_Info_Plugin() = default;

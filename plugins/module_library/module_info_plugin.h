@@ -65,6 +65,9 @@ public:
     int32_t engine_flags = 0;
 
 private:
+    // Construction: what both constructors set (name from the file name, the
+    // factories, the engine class).
+    void SetUp(const std::string& file_name, int32_t index);
     void OpenLibrary();
     void Describe();
     // Shows a failure of this library once per load, not once per voice.

@@ -1,16 +1,19 @@
 // Pieces the fuzz targets share when they play their input in an engine: the
-// input handed to modules as a document's embedded file, and a sink that
-// traps on the first sample that is not a finite number.
+// input handed to modules as a document's embedded file, a sink that traps
+// on the first sample that is not a finite number, and the play itself.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/ug_base.h"
 #include "registry/module_registry.h"
+#include "tests/support/engine_rig.h"
 
 namespace tl::fuzz {
 
@@ -40,5 +43,16 @@ private:
     }
     float* in_ = nullptr;
 };
+
+// Starts the rig's engine, plays it (the arguments are EngineRig::Run's) and
+// empties its message queue, which would otherwise grow from input to input.
+template <class... RunArgs>
+void PlayAndDropMessages(test::EngineRig& rig, RunArgs&&... run_args) {
+    rig.Start();
+    rig.Run(std::forward<RunArgs>(run_args)...);
+    std::string text;
+    while (rig.master().TakeMessage(text)) {
+    }
+}
 
 }  // namespace tl::fuzz

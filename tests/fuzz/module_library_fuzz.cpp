@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "plugins/module_library/module_info_plugin.h"
 #include "plugins/module_library/ug_plugin.h"
+#include "tests/fuzz/fuzz_engine_support.h"
 #include "tests/support/engine_rig.h"
 
 namespace {
@@ -340,11 +341,7 @@ void PlayModule(tl::ModuleRegistry& registry, std::unique_ptr<tl::ug_plugin> mad
                 m->SetPlugValueFromText(p, list[size_t(i)].default_value);
         }
     }
-    rig.Start();
-    rig.Run(kSamples, kHostBlock, midi, events);
-    std::string text;
-    while (rig.master().TakeMessage(text)) {
-    }
+    tl::fuzz::PlayAndDropMessages(rig, kSamples, kHostBlock, midi, events);
 }
 
 }  // namespace

@@ -124,11 +124,7 @@ void PlayInEngine(tl::ModuleRegistry& registry, const tl::dsp::SoundFontFile& fi
     check(osc, "Left (mono)");
     check(osc, "Right");
 
-    rig.Start();
-    rig.Run(kSamples, kHostBlock, midi, events);
-    std::string text;
-    while (rig.master().TakeMessage(text)) {
-    }
+    tl::fuzz::PlayAndDropMessages(rig, kSamples, kHostBlock, midi, events);
 }
 
 }  // namespace

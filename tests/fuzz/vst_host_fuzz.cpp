@@ -28,6 +28,7 @@
 #include "plugins/vst_host/vst_host_app.h"
 #include "registry/module_registry.h"
 #include "shell/module_library.h"
+#include "tests/fuzz/fuzz_engine_support.h"
 #include "tests/support/engine_rig.h"
 
 namespace {
@@ -300,11 +301,7 @@ void PlayInEngine(tl::ModuleRegistry& registry, const std::shared_ptr<tl::vst_ho
         if (p->IsInput()) rig.Stream(m, i, rig.SineSamples(220.0, 0.5f, kSamples));
         else rig.Listen(m, i);
     }
-    rig.Start();
-    rig.Run(kSamples, kHostBlock, midi, events);
-    std::string text;
-    while (rig.master().TakeMessage(text)) {
-    }
+    tl::fuzz::PlayAndDropMessages(rig, kSamples, kHostBlock, midi, events);
 }
 
 class QuietSink final : public tl::platform::MessageSink {

@@ -62,11 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<float> pitch(kSamples);
         for (int32_t i = 0; i < kSamples; ++i) pitch[size_t(i)] = float(i) / float(kSamples);  // 0 to 10 V
         rig.Stream(swept, "Pitch Shift", std::move(pitch));
-        rig.Start();
-        rig.Run(kSamples, kHostBlock);
-        std::string text;
-        while (rig.master().TakeMessage(text)) {
-        }
+        tl::fuzz::PlayAndDropMessages(rig, kSamples, kHostBlock);
     }
     registry->SetEmbeddedFiles(nullptr);
     return 0;
