@@ -111,6 +111,7 @@ struct Library {
 
     // State of this run.
     int32_t objects_given = 0;
+    FakeObject* last_given = nullptr;  // by "main" in this run
     FakeObject foreign;
     std::array<char, TLP_MAX_TEXT_LENGTH> unterminated_text{};
     alignas(16) std::array<uint8_t, 256> scratch{};
@@ -255,9 +256,13 @@ plugin_object* FakeMain(tlp_host_fn host) {
     const uint8_t outcome = size_t(call) < lib.main_outcomes.size() ? lib.main_outcomes[size_t(call)] % 5 : 0;
     if (outcome == 1 || call >= kObjects) return nullptr;
     // Outcome 4: the object given last time, which a module may still hold.
-    if (outcome == 4 && call > 0) return &g_objects[size_t(call - 1)].object;
+    // Only one given in this run: an earlier run's object holds variables
+    // the host filled for plugs of another type (a sample block where this
+    // run lists a text), which the fake would read as its own.
+    if (outcome == 4 && lib.last_given) return &lib.last_given->object;
     FakeObject& fake = g_objects[size_t(call)];
     fake = FakeObject{};
+    lib.last_given = &fake;
     fake.object.magic = outcome == 2 ? 0x12345678u : (call & 1) ? TLP_MAGIC_OLD : TLP_MAGIC;
     fake.object.dispatcher = outcome == 3 ? nullptr : &FakeDispatcher;
     fake.object.process = &FakeProcess;
