@@ -7,6 +7,7 @@
 #pragma once
 
 #include "plugins/vst_host/parameter_vst.h"
+#include "registry/plug_types.h"
 
 namespace tl::vst_host {
 
@@ -18,7 +19,7 @@ public:
     bool automatable() const override { return false; }
     // A list of the program names to choose from, and a text to edit: a
     // generic panel shows a combo box and an edit box, not knobs.
-    int32_t datatype() const override { return kind_ == kProgram ? 0 : 1; }
+    int32_t datatype() const override { return kind_ == kProgram ? DT_ENUM : DT_TEXT; }
     std::string name() const override { return kind_ == kProgram ? "Program" : "Program Name"; }
     std::string ValueText() const override;
     void SetFromText(const std::string& text) override;
